@@ -1,0 +1,70 @@
+#pragma once
+// The whole state of the program, one object passed by reference, grouped by
+// subsystem, and the ports through which the rules reach the platform.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/form_model.h"
+#include "ports/canvas.h"
+#include "ports/clipboard.h"
+#include "ports/clock.h"
+#include "ports/printer.h"
+#include "ports/shell.h"
+#include "ports/window.h"
+#include "registers/register_state.h"
+#include "sheet/sheet_state.h"
+
+namespace ksef {
+
+struct Ports {
+    Window& window;
+    Clipboard& clipboard;
+    Shell& shell;
+    Printer& printer;
+    Canvas& sheetCanvas; // the image A4
+    Clock& clock;
+};
+
+// Counters are 32-bit: at one tick a second they never wrap in a run.
+struct ShellState {
+    int32_t TickCount = 0;
+    int32_t IdleLimit = 0;
+    int32_t ColourBackTick = 0;
+    std::string BusyTag;
+    bool PendingClick = false;
+    std::string RegisterCode;
+    int16_t SheetPixelHeight = 0;
+};
+
+struct Config {
+    std::string ProgramFolder; // with its trailing separator
+    std::string FirstParameter;
+    std::string DataPrefix;
+    std::string StartMonth;
+    std::string CompanyNip;
+    std::string CompanyName;
+    std::string IniFileName;
+    std::string MachineKey;
+};
+
+// What the program learns from its surroundings at start.
+struct StartEnvironment {
+    std::string executablePath; // CP1250, as the system gives it
+    std::vector<std::string> arguments; // parameters 1 to 5 and any more, CP1250
+};
+
+struct App {
+    explicit App(Ports p) : ports(p) {}
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    Ports ports;
+    FormModel form;
+    ShellState shell;
+    Config config;
+    RegisterState reg;
+    SheetState sheet;
+};
+
+} // namespace ksef

@@ -1,0 +1,117 @@
+#include "app/config.h"
+
+#include <fstream>
+
+#include "app/app.h"
+#include "app/fixed_texts.h"
+#include "app/platform.h"
+#include "app/status.h"
+#include "text/cp1250.h"
+#include "text/paths.h"
+#include "text/short_text.h"
+#include "text/text_file.h"
+
+namespace ksef {
+
+namespace {
+
+std::string argument(const StartEnvironment& environment, size_t position) {
+    if (position == 0) return cut(environment.executablePath);
+    if (position > environment.arguments.size()) return {};
+    return cut(environment.arguments[position - 1]);
+}
+
+// The folder of a program path, with its trailing separator.
+std::string folderOf(std::string path) {
+    if (path.size() < 2) return {};
+    size_t i = path.size() - 1; // 1-based second-to-last character
+    while (i > 0 && path[i - 1] != kSep) --i;
+    path.erase(i);
+    return path;
+}
+
+void captureParameters(const StartEnvironment& environment) {
+    std::vector<std::string> lines;
+    for (size_t position = 1;; ++position) {
+        lines.push_back(argument(environment, position));
+        if (lines.back().empty()) break;
+    }
+    writeTextLines(platformPath(kCaptureFile), lines); // a dev aid: failure is skipped
+}
+
+} // namespace
+
+void ReadCommandLine(App& app, const StartEnvironment& environment) {
+    Config& c = app.config;
+    c.ProgramFolder = folderOf(argument(environment, 0));
+    c.FirstParameter = argument(environment, 1);
+    c.DataPrefix = argument(environment, 2);
+    c.StartMonth = argument(environment, 3).substr(0, 5);
+    c.CompanyNip = argument(environment, 4);
+    if (c.ProgramFolder == platformPath(kCaptureProgramFolder)) captureParameters(environment);
+    c.CompanyName = argument(environment, 5);
+    if (c.ProgramFolder == platformPath(kReplayProgramFolder)) {
+        std::vector<std::string> lines;
+        if (!readTextLines(std::string(kReplayFile), lines)) {
+            c.DataPrefix.clear();
+        } else {
+            lines.resize(5);
+            c.FirstParameter = cut(lines[0]);
+            c.DataPrefix = cut(lines[1]);
+            c.StartMonth = lines[2].substr(0, 5);
+            c.CompanyNip = cut(lines[3]);
+            c.CompanyName = cut(lines[4]);
+        }
+    }
+    if (c.StartMonth.size() != 4) c.StartMonth = "2601";
+}
+
+std::string ComputeMachineKey() {
+    std::string key = primaryDriveSize();
+    if (key.size() < 3) key = fallbackDriveSize();
+    return key;
+}
+
+std::vector<std::string> FilingFolderItems(const std::string& dataPrefix) {
+    const std::string base = dataPrefix + kSep;
+    return {base, base + "MM" + kSep, base + "MMR" + kSep, base + "YYMM" + kSep,
+            base + "YYMMR" + kSep};
+}
+
+void ReadSettings(App& app) {
+    Config& c = app.config;
+    FormModel& f = app.form;
+    f.E1.caption = defaultDownloadFolder();
+    f.CB.items = FilingFolderItems(c.DataPrefix);
+    c.MachineKey = ComputeMachineKey();
+    int layout = 1;
+    c.IniFileName = cut(c.ProgramFolder + std::string(kSettingsFileName));
+
+    std::vector<std::string> lines;
+    bool readable = readTextLines(c.IniFileName, lines);
+    if (!readable) {
+        std::ofstream(toFsPath(c.IniFileName), std::ios::binary | std::ios::app);
+        readable = readTextLines(c.IniFileName, lines);
+    }
+    if (!readable) {
+        ShowBlankLine(app);
+        ShowStatus(app, pl("Nie można odczytać ani utworzyć pliku ") + c.IniFileName +
+                            pl(" - ustawienia domyślne."));
+    }
+    for (const std::string& raw : lines) {
+        std::string line = cut(raw);
+        if (!c.CompanyNip.empty() && line.find(c.CompanyNip) == 2)
+            layout = line.size() >= 15 ? int(TextToNumber(line.substr(14, 1))) : 0;
+        if (!c.MachineKey.empty() && line.find(c.MachineKey) == 2)
+            f.E1.caption = line.size() > c.MachineKey.size() + 4
+                               ? line.substr(c.MachineKey.size() + 4, 99)
+                               : std::string();
+    }
+
+    f.CB.itemIndex = layout >= 0 && layout <= 4 ? layout : -1;
+    f.L1.caption = f.E1.caption;
+    f.L2.caption = "... NrKSeF ...";
+    f.L3.caption = f.CB.selectedText();
+}
+
+} // namespace ksef

@@ -1,0 +1,279 @@
+#include "app/shell_cycle.h"
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/clipboard_ops.h"
+#include "app/config.h"
+#include "app/fixed_texts.h"
+#include "app/settings_panel.h"
+#include "app/status.h"
+#include "registers/clipboard_import.h"
+#include "registers/housekeeping.h"
+#include "registers/register_code.h"
+#include "registers/register_file.h"
+#include "sheet/marking.h"
+#include "sheet/sheet_builder.h"
+#include "sheet/sheet_painter.h"
+#include "text/cp1250.h"
+#include "text/short_text.h"
+
+namespace ksef {
+
+namespace {
+
+std::string twoDigits(int value) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%02d", value % 100);
+    return buffer;
+}
+
+const char* const kHelpText[] = {
+    "1. Uruchom stronę KSeF - przycisk powyżej.",
+    "2. Wybierz jedną z trzech metod logowania",
+    nullptr, // the state's login service, filled in below
+    "3. W polu \"NIP firmy\" wklej ze schowka.",
+    "4. Uwierzytelnij profilem zaufanym lub inaczej.",
+    "5. Wybierz: Faktury,Lista faktur,Podmiot2 ew.1.",
+    "6. Zmień \"10 wierszy...\" na \"50 wierszy...",
+    "7. Zaznacz zawartość tabelki od",
+    "    \"Identyfikator sprzedawcy\" w lewym górnym",
+    "    do \"Online\" w prawym dolnym.",
+    "8. Zapisz do schowka ( kopiuj Ctrl-C ) i już.",
+    "",
+    "  Po dłuższej bezczynności trzeba uaktywnić",
+    "  KSeF klikając w [Wznów import listy faktur].",
+    "",
+    "Ten program wykrywa w zawartości schowka",
+    "\"KSeF\" (dokładnie \"Nr KSeF\" albo \"Numer KSeF\"),",
+    "zapisuje listy faktur do KSeF-S.OKS i KSeF-Z.OKS",
+    "i tworzy listy podpowiedzi w ...26\\KSeF-x.TXT.",
+    "",
+    "W ORV w opcji A w polu \"Konto...\" klawisz [F10]",
+    "pokazuje listę faktur KSeFowych, wybrać i już.",
+    "",
+};
+
+} // namespace
+
+bool IsBusy(const App& app) { return app.shell.BusyTag > "!"; }
+
+void ClearBusy(App& app) { app.shell.BusyTag.clear(); }
+
+void ProcessPendingMessages(App& app) { app.ports.window.processPendingMessages(); }
+
+void ResumeImport(App& app) {
+    ClearBusy(app);
+    if (!app.form.BBimp.enabled) return; // on: activity does not move the limit
+    app.shell.IdleLimit = app.shell.TickCount + kIdleTicks;
+    app.form.BBimp.enabled = false;
+    app.form.colour = BaseColour;
+    if (app.shell.TickCount > 1) ShowStatus(app, "  Wznawiam import listy faktur.");
+}
+
+std::string TodayMonthCode(App& app) {
+    Date today = app.ports.clock.today();
+    return twoDigits(today.year) + twoDigits(today.month);
+}
+
+std::string NextMonthCode(const std::string& yymm) {
+    std::string code = yymm;
+    if (code.size() < 4) return code + "?"; // never listed: the start month has 4 characters
+    if (code.substr(2, 2) == "12") {
+        int year = int(TextToNumber(code.substr(0, 2)));
+        return twoDigits(year + 1) + "01";
+    }
+    if (code[3] == '9') {
+        code[2] = '1';
+        code[3] = '0';
+    } else {
+        code[3] = char(code[3] + 1);
+    }
+    return code;
+}
+
+void FillRegisterList(App& app) {
+    Control& list = app.form.CBrej;
+    list.items.clear();
+    list.itemIndex = -1;
+    const std::string today = TodayMonthCode(app);
+    std::string code = app.config.StartMonth.empty() ? "2601" : app.config.StartMonth;
+    // At least one month, even when the start month lies after today; a start
+    // month that never reaches today stops after a century of months.
+    for (int months = 0; months < 1200; ++months) {
+        list.addItem(" " + code + "S ");
+        list.addItem(" " + code + "Z ");
+        code = NextMonthCode(code);
+        if (code > today) break;
+    }
+}
+
+void FillPrinterList(App& app) {
+    Control& list = app.form.CBdru;
+    list.items.clear();
+    list.itemIndex = -1;
+    for (const std::string& name : app.ports.printer.printerNames()) list.addItem(" " + name);
+    list.colour = BaseColour;
+    std::string defaultName = app.ports.printer.defaultPrinterName();
+    if (!defaultName.empty()) list.itemIndex = list.indexOf(" " + defaultName);
+    for (size_t i = 0; i < list.items.size(); ++i)
+        if (list.items[i] == kPreferredPdfPrinter) list.itemIndex = int(i);
+    std::string chosen = list.selectedText();
+    if (!chosen.empty()) chosen.erase(0, 1);
+    ReadSettings(app);
+    if (!chosen.empty()) app.ports.printer.setCurrentPrinter(chosen);
+}
+
+void FCreate(App& app, const StartEnvironment& environment) {
+    FormModel& f = app.form;
+    ReadCommandLine(app, environment);
+
+    f.CBark.colour = BaseColour;
+    f.CBark.sorted = true;
+    app.reg.FilingFolderCache.clear();
+    f.CBrej.colour = BaseColour;
+    app.shell.PendingClick = false;
+
+    FillRegisterList(app);
+    app.shell.RegisterCode = TodayMonthCode(app) + "Z";
+    app.reg.FilingFolderCache.clear();
+    SelectRegisterItem(app);
+
+    FillPrinterList(app);
+
+    f.LBhis.colour = BaseColour;
+    f.P2.caption.clear();
+    f.BBzat.visible = false;
+    f.Psta.caption.clear();
+    f.Psta.colour = BaseColour;
+    f.Psta.fontColour = clMaroon;
+    f.colour = BaseColour;
+
+    f.A4.left = 0;
+    f.A4.top = 0;
+    f.resizeControl(f.A4, 1950, 2800);
+
+    LoadOldText(app);
+
+    app.shell.TickCount = 0;
+    app.shell.ColourBackTick = 0;
+    ResumeImport(app);
+}
+
+void TiTimer(App& app) {
+    ShellState& s = app.shell;
+    app.form.caption = "     Import danych KSeF     " + std::string(kVersion) + "     " +
+                       NumberText(s.TickCount) + "     " + s.BusyTag;
+    s.TickCount += 1;
+    if (s.TickCount > s.IdleLimit) return; // the import is off
+    if (s.TickCount == s.IdleLimit) {
+        app.form.BBimp.enabled = true;
+        app.form.colour = clMaroon;
+        ShowBlankLine(app);
+        ShowStatus(app, pl("   Wyłączam import listy faktur."));
+    }
+    if (s.PendingClick) ToggleMark(app);
+    if (s.TickCount == s.ColourBackTick) app.form.colour = BaseColour;
+    if (s.TickCount > 1) ImportClipboard(app);
+    if (s.TickCount > 1) Housekeeping(app);
+    if (s.TickCount == 1) FirstTickStartUp(app);
+}
+
+std::string CompanyLine(App& app) {
+    std::string line = std::string(37, ' ') + cut(app.config.CompanyName);
+    const int limit = app.form.LBhis.width - 20;
+    do {
+        line.erase(0, 1);
+    } while (!line.empty() && app.ports.window.textWidth(line) >= limit);
+    return line;
+}
+
+void FirstTickStartUp(App& app) {
+    FormModel& f = app.form;
+    const Config& c = app.config;
+    app.shell.BusyTag = "xT";
+    f.Pusu.caption.clear();
+    f.Pusu.visible = false;
+
+    f.stayOnTop = true;
+    ProcessPendingMessages(app);
+    f.stayOnTop = false;
+
+    ShowBlankLine(app);
+    ShowStatus(app, "Program   " + c.ProgramFolder + std::string(kProgramFileName) + "   " +
+                        std::string(kVersion));
+    ShowBlankLine(app);
+    ShowStatus(app, "Import tabeli faktur KSeF  -  NIP  " + c.CompanyNip);
+    ShowStatus(app, CompanyLine(app));
+    ShowBlankLine(app);
+    for (const char* line : kHelpText) {
+        if (line) ShowStatus(app, pl(line));
+        else
+            ShowStatus(app, pl("    na przykład \"Zaloguj przez ") + std::string(kStateLoginHost) +
+                                "\".");
+    }
+
+    LayOutWindow(app);
+
+    ClearSheetImage(app);
+    ClearBusy(app);
+    f.focus = "CBark";
+    PaintSheet(app);
+    CloseSettingsEditor(app);
+
+    app.reg.Entries.clear();
+    app.sheet.CellValues.clear();
+    app.sheet.PointedEntry = 0;
+
+    LoadRegister(app);
+    if (app.reg.EntryCount() > 0) FilingFolder(app, app.reg.Entries.back().ksefNo.str());
+
+    app.sheet.CurrentSheet = 0;
+    BuildSheet(app);
+}
+
+void LayOutWindow(App& app) {
+    FormModel& f = app.form;
+    Window& w = app.ports.window;
+    f.centred = false;
+    f.left = 1;
+    f.top = 1;
+    f.setClientSize(f.clientWidth, w.screenHeight() - 29 - w.frameHeight());
+    const int target = (f.A1.height - 6) * 370 / 560 + 7;
+    f.A1.caption.clear();
+    f.A2.caption.clear();
+    f.A2.bevelOuter = Bevel::None;
+    auto widen = [&](int by) {
+        f.setClientSize(f.clientWidth + by, f.clientHeight);
+        ProcessPendingMessages(app);
+    };
+    while (f.A1.width <= target) widen(81);
+    while (f.A1.width >= target) widen(-9);
+    while (f.A1.width < target) widen(1);
+    f.A2.left = 3;
+    f.A2.top = 3;
+    f.A2.width = f.A1.width - 6;
+    f.A2.height = f.A1.height - 6;
+    app.shell.SheetPixelHeight = int16_t(f.A2.height - 1);
+}
+
+void impKlik(App& app) { ResumeImport(app); }
+
+void endKlik(App& app) {
+    if (app.form.BBpot.visible) CloseSettingsEditor(app);
+    else app.ports.window.close();
+}
+
+void A4LKlik(App& app) {
+    ResumeImport(app);
+    if (app.form.Pusu.visible) {
+        app.form.Pusu.visible = false;
+        return;
+    }
+    PointEntryAt(app, app.ports.window.pointerImageY());
+    if (app.sheet.PointedEntry > 0) app.shell.PendingClick = true;
+}
+
+void FormPaint(App& app) { PaintSheet(app); }
+
+} // namespace ksef

@@ -1,0 +1,36 @@
+#pragma once
+// The main window's life: start-up, the one-second tick, the import's idle
+// switch-off, and the handlers of the buttons and the sheet that belong to it.
+#include <string>
+
+namespace ksef {
+
+struct App;
+struct StartEnvironment;
+
+void FCreate(App& app, const StartEnvironment& environment);
+void TiTimer(App& app);
+
+void ResumeImport(App& app);
+bool IsBusy(const App& app);
+void ClearBusy(App& app);
+void ProcessPendingMessages(App& app);
+
+void impKlik(App& app);
+void endKlik(App& app);
+void A4LKlik(App& app);
+// The form's paint message.
+void FormPaint(App& app);
+
+// Pieces of the start-up, open for tests.
+void FillRegisterList(App& app);
+std::string NextMonthCode(const std::string& yymm);
+std::string TodayMonthCode(App& app);
+void FillPrinterList(App& app);
+void FirstTickStartUp(App& app);
+std::string CompanyLine(App& app);
+void LayOutWindow(App& app);
+
+constexpr int kIdleTicks = 540;
+
+} // namespace ksef

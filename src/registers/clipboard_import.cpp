@@ -1,0 +1,9 @@
+#include "registers/clipboard_import.h"
+
+#include "app/app.h"
+
+namespace ksef {
+
+void ImportClipboard(App&) {}
+
+} // namespace ksef

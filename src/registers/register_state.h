@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "registers/invoice.h"
+
+namespace ksef {
+
+// The loaded register: exactly one at a time.
+struct RegisterState {
+    std::vector<TInvoice> Entries; // entry n is Entries[n - 1]
+    int32_t EntryCount() const { return int32_t(Entries.size()); }
+    std::string FilingFolderCache;
+    std::string FilingLayoutSeen;
+};
+
+} // namespace ksef

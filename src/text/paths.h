@@ -1,0 +1,19 @@
+#pragma once
+// File names are CP1250 texts inside the program; the file system sees them
+// in its own encoding (UTF-8 on Linux, UTF-16 on Windows).
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace ksef {
+
+#ifdef _WIN32
+constexpr char kSep = '\\';
+#else
+constexpr char kSep = '/';
+#endif
+
+std::filesystem::path toFsPath(std::string_view cp1250);
+std::string fromFsPath(const std::filesystem::path& path);
+
+} // namespace ksef

@@ -1,0 +1,149 @@
+#pragma once
+// Fakes of the ports for fast tests without a display.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "ports/canvas.h"
+#include "ports/clipboard.h"
+#include "ports/clock.h"
+#include "ports/printer.h"
+#include "ports/shell.h"
+#include "ports/window.h"
+
+namespace ksef::test {
+
+class FakeWindow : public Window {
+  public:
+    void processPendingMessages() override {
+        ++pumps;
+        if (onPump) onPump();
+    }
+    int screenHeight() override { return screen; }
+    int frameWidth() override { return frameW; }
+    int frameHeight() override { return frameH; }
+    // Every character 7 pixels wide, like a narrow bold face.
+    int textWidth(const std::string& text) override { return int(text.size()) * charWidth; }
+    int pointerImageY() override { return pointerY; }
+    void close() override { closed = true; }
+
+    int pumps = 0;
+    std::function<void()> onPump; // runs inside each pump, like a queued event
+    int screen = 1024;
+    int frameW = 0, frameH = 0;
+    int charWidth = 7;
+    int pointerY = 0;
+    bool closed = false;
+};
+
+class FakeClipboard : public Clipboard {
+  public:
+    bool open() override {
+        if (heldByOther) return false;
+        isOpen = true;
+        return true;
+    }
+    void close() override { isOpen = false; }
+    bool hasText() override { return holdsText; }
+    std::string text() override { return content; }
+    void setText(const std::string& text) override {
+        content = text;
+        holdsText = true;
+        ++writes;
+    }
+
+    std::string content;
+    bool holdsText = false;
+    bool heldByOther = false;
+    bool isOpen = false;
+    int writes = 0;
+};
+
+class FakeShell : public Shell {
+  public:
+    void open(const std::string& target) override { opened.push_back(target); }
+    std::vector<std::string> opened;
+};
+
+class FakePrinter : public Printer {
+  public:
+    std::vector<std::string> printerNames() override { return names; }
+    std::string defaultPrinterName() override { return defaultName; }
+    void setCurrentPrinter(const std::string& name) override { current = name; }
+    std::string currentPrinterName() override { return current; }
+
+    std::vector<std::string> names;
+    std::string defaultName;
+    std::string current;
+};
+
+class FakeClock : public Clock {
+  public:
+    Date today() override { return date; }
+    Date date{2026, 12, 17};
+};
+
+// Records every drawing call; text metrics are simple functions of the font
+// height so that fitting is predictable.
+class RecordingCanvas : public Canvas {
+  public:
+    struct Op {
+        enum Kind { Font, Fill, Line, Text } kind;
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        Colour colour = 0, background = 0;
+        std::string text;
+        int height = 0;
+        bool bold = false;
+        int width = 0;
+    };
+    void setFont(const std::string& name, int pixelHeight, bool bold) override {
+        fontName = name;
+        fontHeight = pixelHeight;
+        fontBold = bold;
+    }
+    int textWidth(const std::string& text) override {
+        return int(text.size()) * (fontHeight * widthPercent) / 100;
+    }
+    int textHeight(const std::string&) override { return fontHeight; }
+    void fillRect(int x1, int y1, int x2, int y2, Colour colour) override {
+        ops.push_back({Op::Fill, x1, y1, x2, y2, colour, 0, {}, 0, false, 0});
+    }
+    void line(int x1, int y1, int x2, int y2, Colour colour, int width) override {
+        ops.push_back({Op::Line, x1, y1, x2, y2, colour, 0, {}, 0, false, width});
+    }
+    void textOut(int x, int y, const std::string& text, Colour textColour,
+                 Colour background) override {
+        Op op{Op::Text, x, y, 0, 0, textColour, background, text, fontHeight, fontBold, 0};
+        op.text = text;
+        ops.push_back(op);
+        textFonts.push_back(fontName);
+    }
+
+    std::vector<Op> ops;
+    std::vector<std::string> textFonts;
+    std::string fontName;
+    int fontHeight = 0;
+    bool fontBold = false;
+    int widthPercent = 50; // a character is half as wide as the font is high
+};
+
+// An application wired to fakes.
+struct TestApp {
+    FakeWindow window;
+    FakeClipboard clipboard;
+    FakeShell shell;
+    FakePrinter printer;
+    RecordingCanvas canvas;
+    FakeClock clock;
+    App app{Ports{window, clipboard, shell, printer, canvas, clock}};
+
+    // The history list without the leading space of each line.
+    std::vector<std::string> history() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : app.form.LBhis.items) lines.push_back(line.substr(1));
+        return lines;
+    }
+};
+
+} // namespace ksef::test
