@@ -1,5 +1,6 @@
 #include "text/text_file.h"
 
+#include <exception>
 #include <fstream>
 #include <iterator>
 
@@ -9,9 +10,15 @@ namespace ksef {
 
 bool readTextLines(const std::string& path, std::vector<std::string>& lines) {
     lines.clear();
-    std::ifstream in(toFsPath(path), std::ios::binary);
-    if (!in) return false;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string content;
+    try {
+        std::ifstream in(toFsPath(path), std::ios::binary);
+        if (!in) return false;
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) return false;
+    } catch (const std::exception&) {
+        return false; // a folder of that name, or a read error
+    }
     size_t start = 0;
     while (start < content.size()) {
         size_t end = content.find('\n', start);
@@ -27,7 +34,8 @@ bool readTextLines(const std::string& path, std::vector<std::string>& lines) {
 bool writeTextLines(const std::string& path, const std::vector<std::string>& lines) {
     std::ofstream out(toFsPath(path), std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    for (const std::string& line : lines) out << line << "\r\n";
+    for (const std::string& line : lines)
+        out << line << "\r\n";
     out.flush();
     return bool(out);
 }

@@ -1,0 +1,98 @@
+#include "qt/qt_canvas.h"
+
+#include <QPaintDevice>
+#include <QPen>
+#include <algorithm>
+#include <cstdlib>
+
+#include "qt/fonts.h"
+#include "qt/qt_text.h"
+
+namespace ksef {
+
+QtCanvas::QtCanvas(QPaintDevice& device) : device_(&device) {
+    setFont("Arial CE", 16, false);
+}
+
+QtCanvas::QtCanvas(QPainter& painter) : device_(painter.device()), external_(&painter) {
+    setFont("Arial CE", 16, false);
+}
+
+QtCanvas::~QtCanvas() {
+    end();
+}
+
+void QtCanvas::end() {
+    if (own_ && own_->isActive()) own_->end();
+    own_.reset();
+}
+
+QPainter& QtCanvas::painter() {
+    if (external_) return *external_;
+    if (!own_) {
+        own_ = std::make_unique<QPainter>(device_);
+        own_->setFont(font_);
+    }
+    return *own_;
+}
+
+void QtCanvas::setFont(const std::string& name, int pixelHeight, bool bold) {
+    font_ = cellFont(name, pixelHeight, bold, device_);
+    metrics_.emplace(font_, device_);
+    if (external_)
+        external_->setFont(font_);
+    else if (own_)
+        own_->setFont(font_);
+}
+
+int QtCanvas::textWidth(const std::string& text) {
+    return metrics_->horizontalAdvance(toQString(text));
+}
+
+int QtCanvas::textHeight(const std::string&) {
+    return metrics_->height();
+}
+
+void QtCanvas::fillRect(int x1, int y1, int x2, int y2, Colour colour) {
+    const QRect rect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                     QPoint(std::max(x1, x2), std::max(y1, y2)));
+    painter().fillRect(rect, toQColor(colour));
+}
+
+void QtCanvas::line(int x1, int y1, int x2, int y2, Colour colour, int width) {
+    if (x1 == x2 && y1 == y2) return; // the end point is not set: nothing at all
+    QPainter& p = painter();
+    const QColor c = toQColor(colour);
+    if (width <= 1 && (x1 == x2 || y1 == y2)) {
+        // Rules are straight: fill their pixels exactly, leaving out the end point.
+        const int dx = x2 > x1 ? -1 : x2 < x1 ? 1 : 0;
+        const int dy = y2 > y1 ? -1 : y2 < y1 ? 1 : 0;
+        p.fillRect(QRect(QPoint(std::min(x1, x2 + dx), std::min(y1, y2 + dy)),
+                         QPoint(std::max(x1, x2 + dx), std::max(y1, y2 + dy))),
+                   c);
+        return;
+    }
+    // A slanted or wide line: stop one step short of the end point along the
+    // longer axis.
+    const int steps = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
+    const double shorter = double(steps - 1) / double(steps);
+    const QPointF from(x1, y1);
+    const QPointF to(x1 + (x2 - x1) * shorter, y1 + (y2 - y1) * shorter);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(c, std::max(width, 1), Qt::SolidLine, Qt::SquareCap));
+    p.drawLine(from, to);
+    p.restore();
+}
+
+void QtCanvas::textOut(int x, int y, const std::string& text, Colour textColour,
+                       Colour background) {
+    const QString s = toQString(text);
+    QPainter& p = painter();
+    const int width = metrics_->horizontalAdvance(s);
+    p.fillRect(QRect(x, y, width, metrics_->height()), toQColor(background));
+    p.setPen(toQColor(textColour));
+    p.drawText(QPoint(x, y + metrics_->ascent()), s);
+}
+
+} // namespace ksef

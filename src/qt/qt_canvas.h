@@ -1,0 +1,50 @@
+#pragma once
+// The canvas port on any Qt paint device: the sheet image on screen (a QImage)
+// or a printer page.
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <memory>
+#include <optional>
+
+#include "ports/canvas.h"
+
+class QPaintDevice;
+
+namespace ksef {
+
+class QtCanvas : public Canvas {
+  public:
+    // Draws on the device through a painter of its own, begun at the first
+    // drawing call and ended by end() or the destructor. A QImage can be read
+    // between paints only after end().
+    explicit QtCanvas(QPaintDevice& device);
+    // Draws through a painter that the caller has begun and will end (a print
+    // job's painter, which spans all pages).
+    explicit QtCanvas(QPainter& painter);
+    ~QtCanvas() override;
+    QtCanvas(const QtCanvas&) = delete;
+    QtCanvas& operator=(const QtCanvas&) = delete;
+
+    // Ends the canvas's own painter so that the device can be read or handed on.
+    void end();
+
+    void setFont(const std::string& name, int pixelHeight, bool bold) override;
+    int textWidth(const std::string& text) override;
+    int textHeight(const std::string& text) override;
+    void fillRect(int x1, int y1, int x2, int y2, Colour colour) override;
+    void line(int x1, int y1, int x2, int y2, Colour colour, int width) override;
+    void textOut(int x, int y, const std::string& text, Colour textColour,
+                 Colour background) override;
+
+  private:
+    QPainter& painter();
+
+    QPaintDevice* device_ = nullptr;
+    std::unique_ptr<QPainter> own_;
+    QPainter* external_ = nullptr;
+    QFont font_;
+    std::optional<QFontMetrics> metrics_;
+};
+
+} // namespace ksef

@@ -1,0 +1,222 @@
+#include "app/config.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/platform.h"
+#include "fakes/fake_ports.h"
+#include "fakes/temp_dir.h"
+#include "text/paths.h"
+
+namespace ksef {
+namespace {
+
+using test::TempDir;
+using test::TestApp;
+
+StartEnvironment startWith(std::string exe, std::vector<std::string> args) {
+    return StartEnvironment{std::move(exe), std::move(args)};
+}
+
+TEST(ReadCommandLine, WithoutArgumentsEverythingIsEmptyAndTheMonthIsDefault) {
+    TestApp t;
+    ReadCommandLine(t.app, startWith("/opt/ksef/KSeF", {}));
+    EXPECT_EQ(t.app.config.DataPrefix, "");
+    EXPECT_EQ(t.app.config.CompanyNip, "");
+    EXPECT_EQ(t.app.config.CompanyName, "");
+    EXPECT_EQ(t.app.config.StartMonth, "2601");
+}
+
+TEST(ReadCommandLine, TakesTheFiveParameters) {
+    TestApp t;
+    ReadCommandLine(t.app, startWith("/opt/ksef/KSeF", {"x", "/data/26/KSeF", "2611", "3330007771",
+                                                        "Firma Sp. z o.o."}));
+    EXPECT_EQ(t.app.config.ProgramFolder, "/opt/ksef/");
+    EXPECT_EQ(t.app.config.FirstParameter, "x");
+    EXPECT_EQ(t.app.config.DataPrefix, "/data/26/KSeF");
+    EXPECT_EQ(t.app.config.StartMonth, "2611");
+    EXPECT_EQ(t.app.config.CompanyNip, "3330007771");
+    EXPECT_EQ(t.app.config.CompanyName, "Firma Sp. z o.o.");
+}
+
+TEST(ReadCommandLine, StartMonthMustHaveFourCharacters) {
+    struct Case {
+        const char* given;
+        const char* taken;
+    } cases[] = {
+        {"2601S", "2601"}, {"261", "2601"}, {"", "2601"}, {"2611", "2611"}, {"2612345", "2601"}};
+    for (const Case& c : cases) {
+        TestApp t;
+        ReadCommandLine(t.app, startWith("/p/KSeF", {"", "", c.given}));
+        EXPECT_EQ(t.app.config.StartMonth, c.taken) << c.given;
+    }
+}
+
+TEST(ReadCommandLine, ProgramFolderKeepsItsTrailingSeparator) {
+    struct Case {
+        std::string exe;
+        std::string folder;
+    } cases[] = {{std::string("/C/Prog/KSeF/KSeF"), "/C/Prog/KSeF/"},
+                 {"/KSeF", "/"},
+                 {"KSeF", ""},
+                 {"/a/b/", "/a/"}};
+    for (const Case& c : cases) {
+        TestApp t;
+        ReadCommandLine(t.app, startWith(c.exe, {}));
+        EXPECT_EQ(t.app.config.ProgramFolder, c.folder) << c.exe;
+    }
+}
+
+TEST(ReadCommandLine, LongArgumentsAreCutTo250) {
+    TestApp t;
+    ReadCommandLine(t.app, startWith("/p/KSeF", {"", "", "", "", std::string(300, 'n')}));
+    EXPECT_EQ(t.app.config.CompanyName.size(), 250u);
+}
+
+TEST(ReadCommandLine, ReplaysParametersInTheDevelopmentFolder) {
+    TempDir dir;
+    dir.enter();
+    dir.write("Par.pas", "first\r\n/replayed/KSeF\r\n2605Z\r\n1112223334\r\nReplay Co\r\n");
+    TestApp t;
+    ReadCommandLine(t.app, startWith(platformPath("F:\\Oxx\\Krotkie\\KSeF\\KSeF.exe"),
+                                     {"a", "/given/KSeF", "2601", "999", "Given"}));
+    EXPECT_EQ(t.app.config.FirstParameter, "first");
+    EXPECT_EQ(t.app.config.DataPrefix, "/replayed/KSeF");
+    EXPECT_EQ(t.app.config.StartMonth, "2601") << "five characters from the file, then the default";
+    EXPECT_EQ(t.app.config.CompanyNip, "1112223334");
+    EXPECT_EQ(t.app.config.CompanyName, "Replay Co");
+}
+
+TEST(ReadCommandLine, ReplayWithoutParFileEmptiesOnlyTheDataPrefix) {
+    TempDir dir;
+    dir.enter();
+    TestApp t;
+    ReadCommandLine(t.app, startWith(platformPath("F:\\Oxx\\Krotkie\\KSeF\\KSeF.exe"),
+                                     {"a", "/given/KSeF", "2603", "999", "Given"}));
+    EXPECT_EQ(t.app.config.DataPrefix, "");
+    EXPECT_EQ(t.app.config.StartMonth, "2603");
+    EXPECT_EQ(t.app.config.CompanyName, "Given");
+}
+
+TEST(ReadCommandLine, CapturesParametersUpToTheFirstEmptyOne) {
+    TempDir dir;
+    dir.enter();
+    std::filesystem::create_directories(toFsPath(platformPath("F:\\Oxx\\Krotkie\\KSeF")));
+    TestApp t;
+    ReadCommandLine(t.app, startWith(platformPath("F:\\ORV\\!RV!\\KSeF.exe"),
+                                     {"a", "/d/KSeF", "", "999", "Co"}));
+    EXPECT_EQ(dir.read(platformPath("F:\\Oxx\\Krotkie\\KSeF\\Par.pas")), "a\r\n/d/KSeF\r\n\r\n");
+}
+
+TEST(ReadCommandLine, CaptureThatCannotBeWrittenIsSkipped) {
+    TempDir dir;
+    dir.enter(); // no development folder here
+    TestApp t;
+    ReadCommandLine(t.app, startWith(platformPath("F:\\ORV\\!RV!\\KSeF.exe"), {"a", "/d/KSeF"}));
+    EXPECT_EQ(t.app.config.DataPrefix, "/d/KSeF");
+    EXPECT_TRUE(t.history().empty());
+}
+
+class ReadSettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        t.app.config.ProgramFolder = dir.str();
+        t.app.config.DataPrefix = "/data/26/KSeF";
+        t.app.config.CompanyNip = "1234567890";
+    }
+    TempDir dir;
+    TestApp t;
+};
+
+TEST_F(ReadSettingsTest, MissingFileIsCreatedAndDefaultsApply) {
+    ReadSettings(t.app);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "KSeF.INI"));
+    EXPECT_EQ(t.app.config.IniFileName, dir.str() + "KSeF.INI");
+    EXPECT_EQ(t.app.form.E1.caption, defaultDownloadFolder());
+    EXPECT_EQ(t.app.form.L1.caption, defaultDownloadFolder());
+    EXPECT_EQ(t.app.form.L2.caption, "... NrKSeF ...");
+    EXPECT_EQ(t.app.form.CB.itemIndex, 1);
+    EXPECT_EQ(t.app.form.L3.caption, "/data/26/KSeF/MM/");
+    EXPECT_TRUE(t.history().empty());
+}
+
+TEST_F(ReadSettingsTest, FilingFolderListHoldsTheFivePlaces) {
+    ReadSettings(t.app);
+    EXPECT_EQ(t.app.form.CB.items,
+              (std::vector<std::string>{"/data/26/KSeF/", "/data/26/KSeF/MM/", "/data/26/KSeF/MMR/",
+                                        "/data/26/KSeF/YYMM/", "/data/26/KSeF/YYMMR/"}));
+}
+
+TEST_F(ReadSettingsTest, CompanyLineChoosesTheLayoutOfThatCompanyOnly) {
+    struct Case {
+        std::string content;
+        int layout;
+        std::string l3;
+    } cases[] = {
+        {"\r\n  1234567890  3\r\n", 3, "/data/26/KSeF/YYMM/"},
+        {"\r\n  9999999999  3\r\n", 1, "/data/26/KSeF/MM/"},
+        {"  1234567890  0\r\n  1234567890  4\r\n", 4, "/data/26/KSeF/YYMMR/"},
+        {"  1234567890  7\r\n", -1, ""},
+        {"  1234567890  x\r\n", 0, "/data/26/KSeF/"},
+        {"  1234567890\r\n", 0, "/data/26/KSeF/"},
+        {" 1234567890  3\r\n", 1, "/data/26/KSeF/MM/"},
+    };
+    for (const Case& c : cases) {
+        TestApp fresh;
+        fresh.app.config = t.app.config;
+        dir.write("KSeF.INI", c.content);
+        ReadSettings(fresh.app);
+        EXPECT_EQ(fresh.app.form.CB.itemIndex, c.layout) << c.content;
+        EXPECT_EQ(fresh.app.form.L3.caption, c.l3) << c.content;
+    }
+}
+
+TEST_F(ReadSettingsTest, MachineLineSetsTheDownloadFolderOfThisComputer) {
+    const std::string key = ComputeMachineKey();
+    dir.write("KSeF.INI", "\r\n  " + key + "  /home/u/Pobrane/\r\n  1" + key + "  /other/\r\n");
+    ReadSettings(t.app);
+    EXPECT_EQ(t.app.config.MachineKey, key);
+    EXPECT_EQ(t.app.form.E1.caption, "/home/u/Pobrane/");
+    EXPECT_EQ(t.app.form.L1.caption, "/home/u/Pobrane/");
+}
+
+TEST_F(ReadSettingsTest, DownloadFolderIsReadAsAtMost99Characters) {
+    const std::string key = ComputeMachineKey();
+    dir.write("KSeF.INI", "  " + key + "  " + std::string(120, 'd') + "\r\n");
+    ReadSettings(t.app);
+    EXPECT_EQ(t.app.form.E1.caption, std::string(99, 'd'));
+}
+
+TEST_F(ReadSettingsTest, EmptyCompanyNipNeverMatches) {
+    t.app.config.CompanyNip = "";
+    dir.write("KSeF.INI", "    3\r\n");
+    ReadSettings(t.app);
+    EXPECT_EQ(t.app.form.CB.itemIndex, 1);
+}
+
+TEST_F(ReadSettingsTest, UnusableSettingsFileStartsWithDefaultsAndSaysSo) {
+    std::filesystem::create_directory(dir.path() / "KSeF.INI"); // neither readable nor creatable
+    ReadSettings(t.app);
+    EXPECT_EQ(t.app.form.CB.itemIndex, 1);
+    EXPECT_EQ(t.app.form.E1.caption, defaultDownloadFolder());
+    ASSERT_FALSE(t.history().empty());
+    EXPECT_NE(t.app.form.Psta.caption.find("KSeF.INI"), std::string::npos);
+}
+
+TEST_F(ReadSettingsTest, MissingProgramFolderStartsWithDefaults) {
+    t.app.config.ProgramFolder = dir.str() + "absent/";
+    ReadSettings(t.app);
+    EXPECT_EQ(t.app.form.CB.itemIndex, 1);
+    EXPECT_NE(t.app.form.Psta.caption.find("KSeF.INI"), std::string::npos);
+}
+
+TEST(ComputeMachineKey, IsTheSizeOfARealFileSystem) {
+    const std::string key = ComputeMachineKey();
+    ASSERT_GE(key.size(), 3u);
+    EXPECT_EQ(key.find_first_not_of("0123456789"), std::string::npos) << key;
+}
+
+} // namespace
+} // namespace ksef

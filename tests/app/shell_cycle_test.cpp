@@ -1,0 +1,378 @@
+#include "app/shell_cycle.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "fakes/fake_ports.h"
+#include "fakes/temp_dir.h"
+#include "text/cp1250.h"
+
+namespace ksef {
+namespace {
+
+using test::TempDir;
+using test::TestApp;
+
+// A started program: the form created in a temporary program folder.
+struct Started : TestApp {
+    explicit Started(std::string startMonth = "2611", Date today = {2026, 12, 17}) {
+        clock.date = today;
+        dir.enter();
+        FCreate(app, StartEnvironment{dir.str() + "KSeF",
+                                      {"ORV", dir.str() + "26/KSeF", startMonth, "3330007771",
+                                       "Firma Demo Sp. z o.o."}});
+    }
+    void tick(int times = 1) {
+        for (int i = 0; i < times; ++i)
+            TiTimer(app);
+    }
+    int count(const std::string& line) const {
+        auto lines = history();
+        return int(std::count(lines.begin(), lines.end(), line));
+    }
+    TempDir dir;
+};
+
+std::vector<std::string> months(const Control& list) {
+    std::vector<std::string> codes;
+    for (const std::string& item : list.items)
+        codes.push_back(item);
+    return codes;
+}
+
+TEST(RegisterList, ListsEveryMonthFromTheStartMonthToToday) {
+    Started s("2611", {2027, 2, 3});
+    EXPECT_EQ(months(s.app.form.CBrej),
+              (std::vector<std::string>{" 2611S ", " 2611Z ", " 2612S ", " 2612Z ", " 2701S ",
+                                        " 2701Z ", " 2702S ", " 2702Z "}));
+}
+
+TEST(RegisterList, StartMonthAfterTodayListsThatMonthOnly) {
+    Started s("2705", {2026, 12, 17});
+    EXPECT_EQ(months(s.app.form.CBrej), (std::vector<std::string>{" 2705S ", " 2705Z "}));
+}
+
+TEST(RegisterList, TodaysPurchasesAreChosenAtStart) {
+    Started s("2611", {2026, 12, 17});
+    EXPECT_EQ(s.app.shell.RegisterCode, "2612Z");
+    EXPECT_EQ(s.app.form.CBrej.selectedText(), " 2612Z ");
+}
+
+TEST(RegisterList, TodayBeforeTheListLeavesNoItemChosen) {
+    Started s("2705", {2026, 12, 17});
+    EXPECT_EQ(s.app.form.CBrej.itemIndex, -1);
+}
+
+TEST(NextMonthCode, StepsMonthsAndCarriesTheYear) {
+    struct Case {
+        const char* from;
+        const char* to;
+    } cases[] = {{"2601", "2602"}, {"2609", "2610"}, {"2610", "2611"},
+                 {"2612", "2701"}, {"2912", "3001"}, {"9912", "0001"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NextMonthCode(c.from), c.to) << c.from;
+}
+
+struct PrinterCase {
+    std::vector<std::string> names;
+    std::string defaultName;
+    std::string chosen;
+};
+
+TEST(PrinterList, PrefersTheFoxitPdfPrinterUnderExactlyItsName) {
+    PrinterCase cases[] = {
+        {{"Laser", "Foxit  PDF  Printer", "Zebra"}, "Laser", "Foxit  PDF  Printer"},
+        {{"Laser", "Foxit PDF Printer"}, "Laser", "Laser"},
+        {{"Laser", "foxit  pdf  printer"}, "Laser", "Laser"},
+        {{"b", "a"}, "b", "b"},
+        {{"a"}, "", ""},
+        {{}, "", ""},
+    };
+    for (const PrinterCase& c : cases) {
+        TestApp t;
+        TempDir dir;
+        t.app.config.ProgramFolder = dir.str();
+        t.printer.names = c.names;
+        t.printer.defaultName = c.defaultName;
+        FillPrinterList(t.app);
+        EXPECT_EQ(t.printer.current, c.chosen) << c.defaultName;
+        EXPECT_TRUE(std::is_sorted(t.app.form.CBdru.items.begin(), t.app.form.CBdru.items.end(),
+                                   [](std::string a, std::string b) {
+                                       for (char& ch : a)
+                                           ch = char(std::tolower(ch));
+                                       for (char& ch : b)
+                                           ch = char(std::tolower(ch));
+                                       return a < b;
+                                   }));
+        EXPECT_EQ(t.app.form.CBdru.items.size(), c.names.size());
+        EXPECT_EQ(t.app.form.CBdru.colour, BaseColour);
+        EXPECT_EQ(t.app.form.L2.caption, "... NrKSeF ...") << "settings are read in every case";
+    }
+}
+
+TEST(FCreate, LeavesTheFormInItsStartState) {
+    Started s;
+    const FormModel& f = s.app.form;
+    EXPECT_EQ(f.colour, BaseColour);
+    EXPECT_EQ(f.LBhis.colour, BaseColour);
+    EXPECT_EQ(f.CBark.colour, BaseColour);
+    EXPECT_EQ(f.CBrej.colour, BaseColour);
+    EXPECT_EQ(f.Psta.colour, BaseColour);
+    EXPECT_EQ(f.Psta.fontColour, clMaroon);
+    EXPECT_EQ(f.Psta.caption, "");
+    EXPECT_EQ(f.P2.caption, "");
+    EXPECT_FALSE(f.BBzat.visible);
+    EXPECT_EQ(f.A4.left, 0);
+    EXPECT_EQ(f.A4.width, 1950);
+    EXPECT_EQ(f.A4.height, 2800);
+    EXPECT_EQ(s.app.shell.TickCount, 0);
+    EXPECT_EQ(s.app.shell.IdleLimit, 540);
+    EXPECT_FALSE(f.BBimp.enabled);
+    EXPECT_FALSE(s.app.shell.PendingClick);
+    EXPECT_TRUE(s.history().empty()) << "arming the import at start writes nothing";
+}
+
+TEST(FCreate, WithoutAnyPrinterStartsNormally) {
+    Started s; // the fake has no printers
+    EXPECT_TRUE(s.app.form.CBdru.items.empty());
+    EXPECT_EQ(s.printer.current, "");
+    EXPECT_EQ(s.app.shell.IdleLimit, 540);
+    s.tick(3);
+    EXPECT_EQ(s.app.shell.TickCount, 3);
+}
+
+TEST(FCreate, PutsOldPasOnTheClipboard) {
+    TempDir dir;
+    dir.enter();
+    dir.write("OLD.pas", "A\nB\r\n");
+    TestApp t;
+    FCreate(t.app, StartEnvironment{dir.str() + "KSeF", {}});
+    EXPECT_EQ(t.clipboard.content, "A\r\nB\r\n");
+}
+
+TEST(TiTimer, CaptionShowsTheCountBeforeTheTickAndTheBusyTag) {
+    Started s;
+    s.tick();
+    EXPECT_EQ(s.app.form.caption, "     Import danych KSeF     wersja 3.5     0     ");
+    s.tick();
+    EXPECT_EQ(s.app.form.caption, "     Import danych KSeF     wersja 3.5     1     ");
+    s.app.shell.BusyTag = "xS";
+    s.tick();
+    EXPECT_EQ(s.app.form.caption, "     Import danych KSeF     wersja 3.5     2     xS");
+}
+
+TEST(TiTimer, TicksDuringTheStartUpShowTheTagAndDoNothingElse) {
+    Started s;
+    std::vector<std::string> captions;
+    s.window.onPump = [&] {
+        if (captions.size() < 2) {
+            captions.push_back("");
+            TiTimer(s.app);
+            captions.back() = s.app.form.caption;
+        }
+    };
+    s.tick();
+    ASSERT_EQ(captions.size(), 2u);
+    EXPECT_EQ(captions[0], "     Import danych KSeF     wersja 3.5     1     xT");
+    EXPECT_EQ(s.count("Program   " + s.dir.str() + "KSeF.exe   wersja 3.5"), 1);
+}
+
+TEST(FirstTick, WritesTheStartUpScreen) {
+    Started s;
+    s.tick();
+    std::vector<std::string> h = s.history();
+    ASSERT_GE(h.size(), 29u);
+    EXPECT_EQ(h[0], "");
+    EXPECT_EQ(h[1], "Program   " + s.dir.str() + "KSeF.exe   wersja 3.5");
+    EXPECT_EQ(h[2], "");
+    EXPECT_EQ(h[3], "Import tabeli faktur KSeF  -  NIP  3330007771");
+    EXPECT_EQ(h[5], "");
+    const std::vector<std::string> help = {
+        "1. Uruchom stronę KSeF - przycisk powyżej.",
+        "2. Wybierz jedną z trzech metod logowania",
+        "    na przykład \"Zaloguj przez login.gov.pl\".",
+        "3. W polu \"NIP firmy\" wklej ze schowka.",
+        "4. Uwierzytelnij profilem zaufanym lub inaczej.",
+        "5. Wybierz: Faktury,Lista faktur,Podmiot2 ew.1.",
+        "6. Zmień \"10 wierszy...\" na \"50 wierszy...",
+        "7. Zaznacz zawartość tabelki od",
+        "    \"Identyfikator sprzedawcy\" w lewym górnym",
+        "    do \"Online\" w prawym dolnym.",
+        "8. Zapisz do schowka ( kopiuj Ctrl-C ) i już.",
+        "",
+        "  Po dłuższej bezczynności trzeba uaktywnić",
+        "  KSeF klikając w [Wznów import listy faktur].",
+        "",
+        "Ten program wykrywa w zawartości schowka",
+        "\"KSeF\" (dokładnie \"Nr KSeF\" albo \"Numer KSeF\"),",
+        "zapisuje listy faktur do KSeF-S.OKS i KSeF-Z.OKS",
+        "i tworzy listy podpowiedzi w ...26\\KSeF-x.TXT.",
+        "",
+        "W ORV w opcji A w polu \"Konto...\" klawisz [F10]",
+        "pokazuje listę faktur KSeFowych, wybrać i już.",
+        "",
+    };
+    ASSERT_EQ(help.size(), 23u);
+    for (size_t i = 0; i < help.size(); ++i)
+        EXPECT_EQ(h[6 + i], pl(help[i])) << i;
+    EXPECT_EQ(s.app.form.Psta.colour, clSilver);
+    EXPECT_EQ(s.app.form.focus, "CBark");
+    EXPECT_FALSE(s.app.form.Pusu.visible);
+    EXPECT_FALSE(s.app.form.BBpot.visible);
+    EXPECT_EQ(s.app.shell.BusyTag, "") << "the start-up ends with the sheet build";
+}
+
+TEST(FirstTick, CompanyLineIsPushedToTheRightEdge) {
+    struct Case {
+        std::string name;
+        std::string line;
+    } cases[] = {
+        // 37 spaces + 21 characters at 7 px each against 319 - 20: 42 characters fit.
+        {"Firma Demo Sp. z o.o.", std::string(21, ' ') + "Firma Demo Sp. z o.o."},
+        {"", std::string(36, ' ')},
+        {std::string(60, 'N'), std::string(42, 'N')},
+    };
+    for (const Case& c : cases) {
+        TestApp t;
+        t.app.config.CompanyName = c.name;
+        EXPECT_EQ(CompanyLine(t.app), c.line) << c.name;
+    }
+}
+
+TEST(Layout, SheetAreaGetsTheProportionOfTheSheet) {
+    for (int screen : {600, 768, 1024, 1200}) {
+        for (int frame : {0, 31}) {
+            TestApp t;
+            t.window.screen = screen;
+            t.window.frameH = frame;
+            LayOutWindow(t.app);
+            const FormModel& f = t.app.form;
+            EXPECT_EQ(f.clientHeight, screen - 29 - frame);
+            EXPECT_EQ(f.A1.width, (f.A1.height - 6) * 370 / 560 + 7) << screen;
+            EXPECT_EQ(f.A2.left, 3);
+            EXPECT_EQ(f.A2.top, 3);
+            EXPECT_EQ(f.A2.width, f.A1.width - 6);
+            EXPECT_EQ(f.A2.height, f.A1.height - 6);
+            EXPECT_EQ(t.app.shell.SheetPixelHeight, f.A2.height - 1);
+            EXPECT_EQ(f.left, 1);
+            EXPECT_EQ(f.top, 1);
+            // The right-anchored column keeps its distance to the right edge.
+            EXPECT_EQ(f.clientWidth - (f.LBhis.left + f.LBhis.width), 492 - 485);
+            EXPECT_EQ(f.LBhis.left - (f.A1.left + f.A1.width), 166 - 160);
+            EXPECT_EQ(f.clientHeight - (f.Psta.top + f.Psta.height), 272 - 265);
+        }
+    }
+}
+
+TEST(IdleSwitchOff, ImportSwitchesOff540TicksAfterArming) {
+    Started s;
+    s.tick(539);
+    EXPECT_EQ(s.app.form.colour, BaseColour);
+    EXPECT_EQ(s.count(pl("   Wyłączam import listy faktur.")), 0);
+    s.tick();
+    EXPECT_EQ(s.app.form.colour, clMaroon);
+    EXPECT_TRUE(s.app.form.BBimp.enabled);
+    EXPECT_EQ(s.history().back(), pl("   Wyłączam import listy faktur."));
+    const size_t lines = s.history().size();
+    s.tick(100);
+    EXPECT_EQ(s.history().size(), lines)
+        << "ticks of a switched-off import change only the caption";
+    EXPECT_EQ(s.app.form.caption, "     Import danych KSeF     wersja 3.5     639     ");
+
+    impKlik(s.app);
+    EXPECT_EQ(s.app.form.colour, BaseColour);
+    EXPECT_FALSE(s.app.form.BBimp.enabled);
+    EXPECT_EQ(s.history().back(), pl("  Wznawiam import listy faktur."));
+    EXPECT_EQ(s.app.shell.IdleLimit, 640 + 540);
+}
+
+TEST(IdleSwitchOff, ResumingWhileOnDoesNotExtendTheLimit) {
+    Started s;
+    s.tick(100);
+    ResumeImport(s.app);
+    EXPECT_EQ(s.app.shell.IdleLimit, 540);
+    EXPECT_EQ(s.count(pl("  Wznawiam import listy faktur.")), 0);
+}
+
+TEST(TiTimer, RunsForHoursWithoutASecondStartUpOrAStop) {
+    Started s;
+    int resumed = 0;
+    for (int i = 0; i < 40000; ++i) {
+        TiTimer(s.app);
+        if (s.app.form.BBimp.enabled && i % 1000 == 999) {
+            impKlik(s.app);
+            ++resumed;
+        }
+    }
+    EXPECT_EQ(s.app.shell.TickCount, 40000);
+    EXPECT_EQ(s.app.form.caption, "     Import danych KSeF     wersja 3.5     39999     ");
+    EXPECT_EQ(s.count("Import tabeli faktur KSeF  -  NIP  3330007771"), 1);
+    EXPECT_GT(resumed, 30);
+    EXPECT_EQ(s.count(pl("   Wyłączam import listy faktur.")),
+              resumed + 1 - (s.app.form.BBimp.enabled ? 0 : 1));
+}
+
+TEST(TiTimer, ColourReturnsOnItsTick) {
+    Started s;
+    s.tick(3);
+    s.app.form.colour = clLime;
+    s.app.shell.ColourBackTick = 8;
+    s.tick(4);
+    EXPECT_EQ(s.app.form.colour, clLime);
+    s.tick();
+    EXPECT_EQ(s.app.form.colour, BaseColour);
+}
+
+TEST(A4LKlik, ClickWhileTheDeletePanelIsOpenOnlyClosesIt) {
+    Started s;
+    s.tick(4);
+    s.app.form.Pusu.visible = true;
+    A4LKlik(s.app);
+    EXPECT_FALSE(s.app.form.Pusu.visible);
+    EXPECT_FALSE(s.app.shell.PendingClick);
+}
+
+TEST(A4LKlik, ClickResumesASwitchedOffImport) {
+    Started s;
+    s.tick(541);
+    ASSERT_TRUE(s.app.form.BBimp.enabled);
+    A4LKlik(s.app);
+    EXPECT_FALSE(s.app.form.BBimp.enabled);
+    EXPECT_EQ(s.app.form.colour, BaseColour);
+}
+
+TEST(EndKlik, ClosesTheEditorFirstThenTheProgram) {
+    Started s;
+    s.tick();
+    s.app.form.BBpot.visible = s.app.form.E1.visible = s.app.form.CB.visible = true;
+    s.app.form.L2.visible = false;
+    const std::string l1 = s.app.form.L1.caption, l3 = s.app.form.L3.caption;
+    endKlik(s.app);
+    EXPECT_FALSE(s.window.closed);
+    EXPECT_FALSE(s.app.form.BBpot.visible);
+    EXPECT_TRUE(s.app.form.L2.visible);
+    EXPECT_EQ(s.app.form.L1.caption, l1);
+    EXPECT_EQ(s.app.form.L3.caption, l3);
+    endKlik(s.app);
+    EXPECT_TRUE(s.window.closed);
+}
+
+TEST(FormModel, ResizingMovesControlsByTheirAnchors) {
+    FormModel f;
+    f.setClientSize(592, 372);
+    EXPECT_EQ(f.CBrej.left, 516) << "top, right";
+    EXPECT_EQ(f.CBrej.top, 6);
+    EXPECT_EQ(f.LBhis.height, 109) << "top, right, bottom";
+    EXPECT_EQ(f.LBhis.left, 266);
+    EXPECT_EQ(f.Psta.top, 341) << "right, bottom";
+    EXPECT_EQ(f.A1.width, 254) << "all four";
+    EXPECT_EQ(f.A1.height, 359);
+    EXPECT_EQ(f.A2.width, 244) << "children follow their panel";
+    EXPECT_EQ(f.P2.left, 7) << "children of a moved panel keep their place in it";
+    EXPECT_EQ(f.Pusu.left, 15);
+}
+
+} // namespace
+} // namespace ksef

@@ -1,0 +1,154 @@
+#include "qt/qt_canvas.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "qt/fonts.h"
+#include "qt/qt_text.h"
+#include "text/cp1250.h"
+
+namespace ksef {
+namespace {
+
+constexpr Colour kPaper = clWhite;
+constexpr Colour kInk = 0x00AA55; // $BBGGRR: red 0x55, green 0xAA, blue 0x00
+
+class QtCanvasTest : public ::testing::Test {
+  protected:
+    QtCanvasTest() : image(60, 40, QImage::Format_RGB32) { image.fill(Qt::white); }
+
+    // Reads a pixel after ending the canvas's painter.
+    QColor at(int x, int y) {
+        canvas.end();
+        return image.pixelColor(x, y);
+    }
+    bool inked(int x, int y) { return at(x, y) == toQColor(kInk); }
+
+    QImage image;
+    QtCanvas canvas{image};
+};
+
+TEST_F(QtCanvasTest, ColoursAreWindowsValues) {
+    canvas.fillRect(0, 0, 0, 0, clRed);
+    canvas.fillRect(1, 0, 1, 0, BaseColour);
+    EXPECT_EQ(at(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(at(1, 0), QColor(0xE7, 0xED, 0xF0));
+}
+
+TEST_F(QtCanvasTest, FillIncludesBothCornersInEitherOrder) {
+    canvas.fillRect(2, 3, 5, 7, kInk);
+    canvas.fillRect(20, 17, 10, 12, kInk);
+    struct Case {
+        int x, y;
+        bool expected;
+    } cases[] = {{2, 3, true},   {5, 7, true},   {1, 3, false},   {6, 7, false},  {5, 8, false},
+                 {10, 12, true}, {20, 17, true}, {21, 17, false}, {9, 12, false}, {10, 11, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(inked(c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+TEST_F(QtCanvasTest, LineLeavesOutItsEndPoint) {
+    canvas.line(0, 5, 10, 5, kInk, 1);   // to the right
+    canvas.line(30, 5, 20, 5, kInk, 1);  // to the left
+    canvas.line(40, 0, 40, 10, kInk, 1); // down
+    canvas.line(50, 10, 50, 0, kInk, 1); // up
+    canvas.line(7, 30, 7, 30, kInk, 1);  // a point: nothing
+    for (int x = 0; x < 10; ++x)
+        EXPECT_TRUE(inked(x, 5)) << x;
+    EXPECT_FALSE(inked(10, 5));
+    for (int x = 21; x <= 30; ++x)
+        EXPECT_TRUE(inked(x, 5)) << x;
+    EXPECT_FALSE(inked(20, 5));
+    EXPECT_TRUE(inked(40, 0));
+    EXPECT_TRUE(inked(40, 9));
+    EXPECT_FALSE(inked(40, 10));
+    EXPECT_TRUE(inked(50, 10));
+    EXPECT_TRUE(inked(50, 1));
+    EXPECT_FALSE(inked(50, 0));
+    EXPECT_FALSE(inked(7, 30));
+    EXPECT_FALSE(inked(40, 11));
+    EXPECT_FALSE(inked(0, 4));
+    EXPECT_FALSE(inked(0, 6));
+}
+
+TEST_F(QtCanvasTest, SlantedLineStartsAtItsStartAndStopsShortOfItsEnd) {
+    canvas.line(0, 20, 10, 30, kInk, 1);
+    EXPECT_TRUE(inked(0, 20));
+    EXPECT_TRUE(inked(9, 29));
+    EXPECT_FALSE(inked(10, 30));
+}
+
+TEST(QtCanvasText, TextOutFillsItsBackgroundAndInksOnlyInside) {
+    QImage image(200, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QtCanvas canvas(image);
+    canvas.setFont("Arial CE", 20, true);
+    const std::string text = pl("Żółć 12,50");
+    const int width = canvas.textWidth(text);
+    const int height = canvas.textHeight(text);
+    canvas.textOut(10, 10, text, clBlack, clSilver);
+    canvas.end();
+
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(image.pixelColor(10 + width - 1, 10 + height - 1), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(image.pixelColor(10 + width, 10), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(9, 10), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(10, 10 + height), QColor(Qt::white));
+    int dark = 0;
+    for (int y = 10; y < 10 + height; ++y)
+        for (int x = 10; x < 10 + width; ++x)
+            if (image.pixelColor(x, y).lightness() < 64) ++dark;
+    EXPECT_GT(dark, 50);
+}
+
+TEST(QtCanvasText, FontHeightIsTheCharacterCell) {
+    QImage image(10, 10, QImage::Format_RGB32);
+    QtCanvas canvas(image);
+    for (const char* name : {"Arial CE", "Arial Black CE", "Small Fonts", "Tahoma"}) {
+        for (int cell : {6, 9, 13, 20, 27, 39}) {
+            canvas.setFont(name, cell, false);
+            const int height = canvas.textHeight("Ag");
+            EXPECT_LE(height, cell) << name << " " << cell;
+            EXPECT_GE(height, cell - 2) << name << " " << cell;
+        }
+    }
+}
+
+TEST(QtCanvasText, WidthGrowsWithBoldAndCountsPolishLettersOnce) {
+    QImage image(10, 10, QImage::Format_RGB32);
+    QtCanvas canvas(image);
+    canvas.setFont("Arial CE", 20, false);
+    const int regular = canvas.textWidth("Nazwa sprzedawcy");
+    const int polish = canvas.textWidth(pl("ą"));
+    canvas.setFont("Arial CE", 20, true);
+    const int bold = canvas.textWidth("Nazwa sprzedawcy");
+    EXPECT_GT(regular, 50);
+    EXPECT_GT(bold, regular);
+    EXPECT_GT(polish, 3);
+    EXPECT_LT(polish, 20);
+    EXPECT_EQ(canvas.textWidth(""), 0);
+}
+
+TEST(Fonts, ProgramNamesMapToInstalledFaces) {
+    for (const char* name : {"Tahoma", "Arial CE", "Arial Black CE", "Small Fonts"}) {
+        const QFont font = cellFont(name, 16, false);
+        EXPECT_EQ(QFontInfo(font).family(), mappedFamily(QString::fromLatin1(name))) << name;
+    }
+    if (QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"))) {
+        EXPECT_EQ(mappedFamily(QStringLiteral("Tahoma")), QStringLiteral("Tahoma"));
+    }
+    EXPECT_EQ(formFont().pixelSize(), 13);
+    EXPECT_TRUE(formFont().bold());
+}
+
+TEST(Fonts, ArialIsMetricCompatibleWhereLiberationIsInstalled) {
+    if (!QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    EXPECT_EQ(mappedFamily(QStringLiteral("Arial CE")), QStringLiteral("Liberation Sans"));
+}
+
+} // namespace
+} // namespace ksef

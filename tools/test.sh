@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the plain build, then the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a
+# bounded time, and builds the benchmarks.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+echo "== build and test"
+bash "$root/tools/build.sh" "$root/build"
+ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+bash "$root/tools/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKSEF_SANITIZE=ON
+ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
+
+if [ -f "$root/fuzz/run.sh" ]; then
+  echo "== fuzz targets"
+  CC=clang CXX=clang++ bash "$root/tools/build.sh" "$root/build-fuzz" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKSEF_BUILD_FUZZ=ON -DKSEF_BUILD_TESTS=OFF
+  bash "$root/fuzz/run.sh" "$root/build-fuzz" 60
+fi
+
+echo "== benchmarks (built, not timed here)"
+bash "$root/tools/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release \
+  -DKSEF_BUILD_BENCH=ON -DKSEF_BUILD_TESTS=OFF
+
+echo "== the plain tests once more, for the summary"
+ctest --test-dir "$root/build" -j"$jobs"
