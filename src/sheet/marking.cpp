@@ -125,8 +125,8 @@ ReadResult readWhole(const std::string& path, std::string& bytes) {
 // anything was deleted.
 bool deleteFromRegisterFile(App& app, bool wholeMonth, const std::string& monthPrefix) {
     const std::string kind(1, KindLetter(app));
-    const std::string registerPath = cut(app.config.DataPrefix + "-" + kind + ".OKS");
-    const std::string temporaryPath = cut(app.config.DataPrefix + ".OKS");
+    const std::string registerPath = RegisterFileName(app.config.DataPrefix, kind[0]);
+    const std::string temporaryPath = RegisterTempName(app.config.DataPrefix);
     const std::string keptPath = cut(app.config.DataPrefix + "-" + kind + ".DEL");
 
     std::string old;

@@ -46,6 +46,7 @@ struct SheetApp : TestApp {
         app.form.A2.height = 561;
         app.config.CompanyNip = "1234567890";
         app.config.CompanyName = "Firma Testowa";
+        app.form.Pusu.visible = false; // hidden from the first tick on
     }
     void load(int count, const std::string& yymm = "2601") {
         for (int n = 1; n <= count; ++n)
