@@ -50,7 +50,7 @@ struct Config {
 
 // What the program learns from its surroundings at start.
 struct StartEnvironment {
-    std::string executablePath; // CP1250, as the system gives it
+    std::string executablePath;         // CP1250, as the system gives it
     std::vector<std::string> arguments; // parameters 1 to 5 and any more, CP1250
 };
 

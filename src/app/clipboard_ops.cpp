@@ -8,9 +8,13 @@
 
 namespace ksef {
 
-bool ClipboardBusy(App& app) { return !app.ports.clipboard.open(); }
+bool ClipboardBusy(App& app) {
+    return !app.ports.clipboard.open();
+}
 
-void ReleaseClipboard(App& app) { app.ports.clipboard.close(); }
+void ReleaseClipboard(App& app) {
+    app.ports.clipboard.close();
+}
 
 void CopyToClipboard(App& app, std::string_view raw) {
     std::string text = cut(raw);
@@ -27,7 +31,8 @@ void LoadOldText(App& app) {
     std::vector<std::string> lines;
     if (!readTextLines(std::string(kStartupClipboardFile), lines)) return;
     std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
+    for (const std::string& line : lines)
+        text += line + "\r\n";
     if (ClipboardBusy(app)) return;
     app.ports.clipboard.setText(text);
     ReleaseClipboard(app);

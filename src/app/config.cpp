@@ -25,7 +25,8 @@ std::string argument(const StartEnvironment& environment, size_t position) {
 std::string folderOf(std::string path) {
     if (path.size() < 2) return {};
     size_t i = path.size() - 1; // 1-based second-to-last character
-    while (i > 0 && path[i - 1] != kSep) --i;
+    while (i > 0 && path[i - 1] != kSep)
+        --i;
     path.erase(i);
     return path;
 }

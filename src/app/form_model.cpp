@@ -12,10 +12,9 @@ namespace {
 
 // Sorted lists order their items as text, without regard to case.
 bool textLess(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](unsigned char x, unsigned char y) {
-                                            return std::tolower(x) < std::tolower(y);
-                                        });
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
 }
 
 struct Def {
@@ -122,7 +121,8 @@ FormModel::FormModel() {
     BBdru.glyph = Glyph::Print;
     BBdrw.glyph = Glyph::PrintAll;
     BBzaz.glyph = Glyph::Mark;
-    for (Control* c : {&BBgov, &BBend, &BBimp, &BBdru, &BBdrw}) c->glyphSpacing = 10;
+    for (Control* c : {&BBgov, &BBend, &BBimp, &BBdru, &BBdrw})
+        c->glyphSpacing = 10;
     LBhis.tabStop = false;
     LBhis.multiSelect = true;
     LBhis.colour = clWhite;
@@ -148,12 +148,16 @@ void FormModel::followParent(Control* parent, int dw, int dh) {
         if (c->parent != parent) continue;
         int oldWidth = c->width, oldHeight = c->height;
         if (c->anchors & akRight) {
-            if (c->anchors & akLeft) c->width += dw;
-            else c->left += dw;
+            if (c->anchors & akLeft)
+                c->width += dw;
+            else
+                c->left += dw;
         }
         if (c->anchors & akBottom) {
-            if (c->anchors & akTop) c->height += dh;
-            else c->top += dh;
+            if (c->anchors & akTop)
+                c->height += dh;
+            else
+                c->top += dh;
         }
         if (c->width != oldWidth || c->height != oldHeight)
             followParent(c, c->width - oldWidth, c->height - oldHeight);

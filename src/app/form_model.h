@@ -67,8 +67,8 @@ struct FormModel {
     int left = 0, top = 0; // outer position on the screen
     int clientWidth = 492, clientHeight = 272;
     bool stayOnTop = false;
-    bool centred = true;          // until the layout moves the form
-    std::string focus;            // name of the control that has the focus
+    bool centred = true; // until the layout moves the form
+    std::string focus;   // name of the control that has the focus
     bool selectAllInFocus = false;
 
     Control Lark, CBark, Lrej, CBrej, BBdru, BBdrw, CBdru, BBzat, BBgov, LBhis, P1, P2, L1, L2, L3,

@@ -37,9 +37,15 @@ std::string platformPath(std::string_view windowsPath) {
 
 #ifdef _WIN32
 
-std::string defaultDownloadFolder() { return "D:\\"; }
-std::string primaryDriveSize() { return sizeOf("D:\\"); }
-std::string fallbackDriveSize() { return sizeOf("C:\\"); }
+std::string defaultDownloadFolder() {
+    return "D:\\";
+}
+std::string primaryDriveSize() {
+    return sizeOf("D:\\");
+}
+std::string fallbackDriveSize() {
+    return sizeOf("C:\\");
+}
 
 #else
 
@@ -47,8 +53,8 @@ std::string defaultDownloadFolder() {
     std::string home = homeFolder();
     std::string folder = home + "/Downloads";
     // The desktop's own name for the folder, as xdg-user-dirs keeps it.
-    std::string config = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME")
-                                                         : home + "/.config";
+    std::string config =
+        std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : home + "/.config";
     std::vector<std::string> lines;
     if (readTextLines(fromFsPath(config + "/user-dirs.dirs"), lines)) {
         const std::string key = "XDG_DOWNLOAD_DIR=\"";
@@ -63,8 +69,12 @@ std::string defaultDownloadFolder() {
     return fromFsPath(folder);
 }
 
-std::string primaryDriveSize() { return sizeOf(homeFolder().empty() ? "/" : homeFolder()); }
-std::string fallbackDriveSize() { return sizeOf("/"); }
+std::string primaryDriveSize() {
+    return sizeOf(homeFolder().empty() ? "/" : homeFolder());
+}
+std::string fallbackDriveSize() {
+    return sizeOf("/");
+}
 
 #endif
 

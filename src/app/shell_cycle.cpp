@@ -56,11 +56,17 @@ const char* const kHelpText[] = {
 
 } // namespace
 
-bool IsBusy(const App& app) { return app.shell.BusyTag > "!"; }
+bool IsBusy(const App& app) {
+    return app.shell.BusyTag > "!";
+}
 
-void ClearBusy(App& app) { app.shell.BusyTag.clear(); }
+void ClearBusy(App& app) {
+    app.shell.BusyTag.clear();
+}
 
-void ProcessPendingMessages(App& app) { app.ports.window.processPendingMessages(); }
+void ProcessPendingMessages(App& app) {
+    app.ports.window.processPendingMessages();
+}
 
 void ResumeImport(App& app) {
     ClearBusy(app);
@@ -112,7 +118,8 @@ void FillPrinterList(App& app) {
     Control& list = app.form.CBdru;
     list.items.clear();
     list.itemIndex = -1;
-    for (const std::string& name : app.ports.printer.printerNames()) list.addItem(" " + name);
+    for (const std::string& name : app.ports.printer.printerNames())
+        list.addItem(" " + name);
     list.colour = BaseColour;
     std::string defaultName = app.ports.printer.defaultPrinterName();
     if (!defaultName.empty()) list.itemIndex = list.indexOf(" " + defaultName);
@@ -207,7 +214,8 @@ void FirstTickStartUp(App& app) {
     ShowStatus(app, CompanyLine(app));
     ShowBlankLine(app);
     for (const char* line : kHelpText) {
-        if (line) ShowStatus(app, pl(line));
+        if (line)
+            ShowStatus(app, pl(line));
         else
             ShowStatus(app, pl("    na przykład \"Zaloguj przez ") + std::string(kStateLoginHost) +
                                 "\".");
@@ -247,9 +255,12 @@ void LayOutWindow(App& app) {
         f.setClientSize(f.clientWidth + by, f.clientHeight);
         ProcessPendingMessages(app);
     };
-    while (f.A1.width <= target) widen(81);
-    while (f.A1.width >= target) widen(-9);
-    while (f.A1.width < target) widen(1);
+    while (f.A1.width <= target)
+        widen(81);
+    while (f.A1.width >= target)
+        widen(-9);
+    while (f.A1.width < target)
+        widen(1);
     f.A2.left = 3;
     f.A2.top = 3;
     f.A2.width = f.A1.width - 6;
@@ -257,11 +268,15 @@ void LayOutWindow(App& app) {
     app.shell.SheetPixelHeight = int16_t(f.A2.height - 1);
 }
 
-void impKlik(App& app) { ResumeImport(app); }
+void impKlik(App& app) {
+    ResumeImport(app);
+}
 
 void endKlik(App& app) {
-    if (app.form.BBpot.visible) CloseSettingsEditor(app);
-    else app.ports.window.close();
+    if (app.form.BBpot.visible)
+        CloseSettingsEditor(app);
+    else
+        app.ports.window.close();
 }
 
 void A4LKlik(App& app) {
@@ -274,6 +289,8 @@ void A4LKlik(App& app) {
     if (app.sheet.PointedEntry > 0) app.shell.PendingClick = true;
 }
 
-void FormPaint(App& app) { PaintSheet(app); }
+void FormPaint(App& app) {
+    PaintSheet(app);
+}
 
 } // namespace ksef

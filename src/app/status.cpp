@@ -17,7 +17,9 @@ void ShowStatus(App& app, std::string_view message) {
     ProcessPendingMessages(app);
 }
 
-void ShowBlankLine(App& app) { ShowStatus(app, ""); }
+void ShowBlankLine(App& app) {
+    ShowStatus(app, "");
+}
 
 void ShowChosen(App& app, std::string_view text) {
     ShowBlankLine(app);

@@ -16,8 +16,14 @@ constexpr Colour clLime = 0x00FF00;
 constexpr Colour clRed = 0x0000FF;
 constexpr Colour clBtnFace = 0xF0F0F0;
 
-constexpr int redOf(Colour c) { return int(c & 0xFF); }
-constexpr int greenOf(Colour c) { return int((c >> 8) & 0xFF); }
-constexpr int blueOf(Colour c) { return int((c >> 16) & 0xFF); }
+constexpr int redOf(Colour c) {
+    return int(c & 0xFF);
+}
+constexpr int greenOf(Colour c) {
+    return int((c >> 8) & 0xFF);
+}
+constexpr int blueOf(Colour c) {
+    return int((c >> 16) & 0xFF);
+}
 
 } // namespace ksef

@@ -27,11 +27,11 @@ template <size_t Width> struct PStr {
 };
 
 struct TInvoice {
-    PStr<4> monthKey;   // YYMM
-    PStr<6> dayKey;     // YYMMDD, the register's sort key
-    PStr<10> partyId;   // without the EU prefix; "DETAL" for a retail buyer
+    PStr<4> monthKey; // YYMM
+    PStr<6> dayKey;   // YYMMDD, the register's sort key
+    PStr<10> partyId; // without the EU prefix; "DETAL" for a retail buyer
     PStr<50> partyName;
-    PStr<35> ksefNo;    // the identity of an entry
+    PStr<35> ksefNo; // the identity of an entry
     PStr<20> invoiceNo;
     PStr<10> issueDate; // DD.MM.YYYY
     PStr<10> ksefDate;  // DD.MM.YYYY
@@ -39,7 +39,7 @@ struct TInvoice {
     PStr<10> gross;
     PStr<10> vat;
     PStr<10> sendMode;
-    char vatClass = 0;  // 'A', 'B', 'C', '?', 'D', 'X'; 0 until the hint list is written
+    char vatClass = 0;   // 'A', 'B', 'C', '?', 'D', 'X'; 0 until the hint list is written
     uint8_t country = 0; // 1 to 28 in EuPrefixes; 0 without a prefix
     uint8_t mark = 0;    // 1 when marked
 };

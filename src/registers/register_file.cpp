@@ -1,16 +1,416 @@
 #include "registers/register_file.h"
 
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "app/app.h"
+#include "app/status.h"
+#include "registers/register_code.h"
+#include "text/cp1250.h"
+#include "text/paths.h"
+#include "text/short_text.h"
 
 namespace ksef {
 
-// Filled in with the register files.
-void LoadRegister(App&) {}
-void SaveRegister(App&) {}
-void CheckDuplicates(App&) {}
-std::string FilingFolder(App&, const std::string&) { return {}; }
-bool BackupFile(const std::string&) { return false; }
-bool FileMissing(const std::string&) { return true; }
-int32_t FileSizeOf(const std::string&) { return -1; }
+SaveStepHook saveStepHook = nullptr;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kRecord = sizeof(TInvoice);
+
+bool stepAllowed(SaveStep step) {
+    return saveStepHook == nullptr || saveStepHook(step);
+}
+
+// Creates or replaces the file with the bytes and makes sure they are on the
+// disk before it returns true.
+bool writeDurably(const std::string& name, const char* data, size_t size) {
+    if (!stepAllowed(SaveStep::CreateTemp)) return false;
+#ifdef _WIN32
+    HANDLE h = CreateFileW(toFsPath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = stepAllowed(SaveStep::WriteTemp);
+    while (ok && size > 0) {
+        DWORD chunk = size > (1u << 30) ? (1u << 30) : DWORD(size), written = 0;
+        ok = WriteFile(h, data, chunk, &written, nullptr) && written > 0;
+        data += written;
+        size -= written;
+    }
+    ok = ok && stepAllowed(SaveStep::SyncTemp) && FlushFileBuffers(h);
+    return CloseHandle(h) && ok;
+#else
+    int fd = ::open(toFsPath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = stepAllowed(SaveStep::WriteTemp);
+    while (ok && size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        ok = written > 0;
+        if (ok) {
+            data += written;
+            size -= size_t(written);
+        }
+    }
+    ok = ok && stepAllowed(SaveStep::SyncTemp) && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+#endif
+}
+
+// Makes the renames in a folder durable; where the system cannot, skipped.
+void syncFolderOf(const std::string& name) {
+#ifndef _WIN32
+    fs::path folder = toFsPath(name).parent_path();
+    if (folder.empty()) folder = ".";
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+#else
+    (void)name;
+#endif
+}
+
+bool exists(const std::string& name) {
+    std::error_code ec;
+    return fs::exists(toFsPath(name), ec);
+}
+
+bool isRegularFile(const std::string& name) {
+    std::error_code ec;
+    return fs::is_regular_file(toFsPath(name), ec);
+}
+
+fs::file_time_type modified(const std::string& name) {
+    std::error_code ec;
+    auto t = fs::last_write_time(toFsPath(name), ec);
+    return ec ? fs::file_time_type::min() : t;
+}
+
+enum class ReadResult { Absent, Loaded, Unreadable, TooLarge };
+
+// Reads the whole records of a register file; a trailing piece is ignored.
+ReadResult readRecords(const std::string& name, std::vector<TInvoice>& entries) {
+    entries.clear();
+    std::error_code ec;
+    const fs::path path = toFsPath(name);
+    if (!fs::exists(path, ec)) return ReadResult::Absent;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return ReadResult::Unreadable;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) return ReadResult::Unreadable;
+    const uint64_t count = uint64_t(size) / kRecord;
+    if (count > uint64_t(kMaxEntries)) return ReadResult::TooLarge;
+    entries.resize(size_t(count));
+    in.seekg(0, std::ios::beg);
+    if (count > 0 &&
+        !in.read(reinterpret_cast<char*>(entries.data()), std::streamsize(count * kRecord))) {
+        entries.clear();
+        return ReadResult::Unreadable;
+    }
+    return ReadResult::Loaded;
+}
+
+// When the current file is missing, a save was interrupted between its renames
+// or the register was never saved. The temporary file, complete, written after
+// the previous generation and holding this kind's entries, is the newest
+// register; otherwise the previous generation is.
+std::string recoverySource(const App& app, char kind) {
+    const std::string temp = RegisterTempName(app.config.DataPrefix);
+    const std::string backup = RegisterBackupName(app.config.DataPrefix, kind);
+    if (!isRegularFile(backup)) return {};
+    const int32_t tempSize = FileSizeOf(temp);
+    if (tempSize < int32_t(kRecord) || tempSize % int32_t(kRecord) != 0 ||
+        modified(temp) < modified(backup))
+        return backup;
+    TInvoice first;
+    std::ifstream in(toFsPath(temp), std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(&first), kRecord)) return backup;
+    const std::string& nip = app.config.CompanyNip;
+    const bool sales = !nip.empty() && first.ksefNo.view().starts_with(nip);
+    return (sales ? 'S' : 'Z') == kind ? temp : backup;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+std::string RegisterFileName(const std::string& dataPrefix, char kind) {
+    return cut(dataPrefix + "-" + kind + ".OKS");
+}
+
+std::string RegisterTempName(const std::string& dataPrefix) {
+    return cut(dataPrefix + ".OKS");
+}
+
+std::string RegisterBackupName(const std::string& dataPrefix, char kind) {
+    std::string prefix = dataPrefix;
+    if (!prefix.empty()) prefix.back() = 'B';
+    return cut(prefix + "-" + kind + ".OKS");
+}
+
+void LoadRegister(App& app) {
+    const char kind = KindLetter(app);
+    const std::string name = RegisterFileName(app.config.DataPrefix, kind);
+    RegisterState& reg = app.reg;
+    reg.Entries.clear();
+    reg.Unreadable = false;
+
+    std::string source = name;
+    if (!exists(name)) {
+        source = recoverySource(app, kind);
+        if (source.empty()) return; // never saved: an empty register, silently
+    }
+    switch (readRecords(source, reg.Entries)) {
+    case ReadResult::Absent:
+        return;
+    case ReadResult::Unreadable:
+        reg.Unreadable = true;
+        ShowBlankLine(app);
+        ShowStatus(app, pl("Błąd odczytu rejestru: ") + source);
+        return;
+    case ReadResult::TooLarge:
+        reg.Unreadable = true;
+        ShowBlankLine(app);
+        ShowStatus(app, pl("Rejestr ponad ") + NumberText(kMaxEntries) +
+                            pl(" pozycji, nie wczytany: ") + source);
+        return;
+    case ReadResult::Loaded:
+        break;
+    }
+    if (source != name) {
+        // Put the recovered register back under its own name; when the folder
+        // refuses, the next save writes it.
+        std::error_code ec;
+        if (source == RegisterTempName(app.config.DataPrefix))
+            fs::rename(toFsPath(source), toFsPath(name), ec);
+        else
+            fs::copy_file(toFsPath(source), toFsPath(name), ec);
+        if (!ec) syncFolderOf(name);
+        ShowBlankLine(app);
+        ShowStatus(app, "Odtworzono rejestr z pliku: " + source);
+    }
+    CheckDuplicates(app);
+    ShowStatus(app, "Odczyt: " + name + EntryCountSuffix(app));
+}
+
+void SaveRegister(App& app) {
+    const std::string& prefix = app.config.DataPrefix;
+    const std::string temp = RegisterTempName(prefix);
+    CheckDuplicates(app);
+    if (app.reg.Entries.empty()) return;
+    const char kind = KindLetter(app);
+    const std::string current = RegisterFileName(prefix, kind);
+    const std::string backup = RegisterBackupName(prefix, kind);
+    const std::string failure = pl("Błąd zapisu rejestru: ") + current;
+
+    if (app.reg.Unreadable) {
+        ShowStatus(app, failure);
+        return;
+    }
+    if (app.reg.Entries.size() > size_t(kMaxEntries)) {
+        ShowStatus(app, failure);
+        return;
+    }
+    if (!writeDurably(temp, reinterpret_cast<const char*>(app.reg.Entries.data()),
+                      app.reg.Entries.size() * kRecord)) {
+        std::error_code ec;
+        fs::remove(toFsPath(temp), ec);
+        ShowStatus(app, failure);
+        return;
+    }
+
+    std::error_code ec;
+    if (!stepAllowed(SaveStep::EraseBackup))
+        ec = std::make_error_code(std::errc::io_error);
+    else
+        fs::remove(toFsPath(backup), ec);
+    if (ec) {
+        ShowStatus(app, failure);
+        return;
+    }
+    // The previous generation: a second name for the current file, so that the
+    // current name never goes missing; moved aside where links are not offered.
+    bool moved = false;
+    if (exists(current)) {
+        if (!stepAllowed(SaveStep::LinkBackup))
+            ec = std::make_error_code(std::errc::not_supported);
+        else
+            fs::create_hard_link(toFsPath(current), toFsPath(backup), ec);
+        if (ec) {
+            ec.clear();
+            if (!stepAllowed(SaveStep::MoveBackup))
+                ec = std::make_error_code(std::errc::io_error);
+            else
+                fs::rename(toFsPath(current), toFsPath(backup), ec);
+            if (ec) {
+                ShowStatus(app, failure);
+                return;
+            }
+            moved = true;
+        }
+    }
+    if (!stepAllowed(SaveStep::RenameTemp))
+        ec = std::make_error_code(std::errc::io_error);
+    else
+        fs::rename(toFsPath(temp), toFsPath(current), ec);
+    if (ec) {
+        if (moved) {
+            std::error_code ignored;
+            fs::rename(toFsPath(backup), toFsPath(current), ignored);
+        }
+        ShowStatus(app, failure);
+        return;
+    }
+    syncFolderOf(current);
+    ShowStatus(app, "Zapis:  " + current + EntryCountSuffix(app));
+}
+
+void CheckDuplicates(App& app) {
+    std::vector<TInvoice>& entries = app.reg.Entries;
+    std::erase_if(entries, [](const TInvoice& e) { return e.monthKey.view().substr(0, 1) != "2"; });
+
+    // Every entry of an equal pair is marked, and the first equal pair clears
+    // all marks before: so with any repeated number exactly the entries of
+    // repeated numbers end marked. Counting gives that without the pairs.
+    std::unordered_map<std::string_view, uint32_t> counts;
+    counts.reserve(entries.size() * 2);
+    bool repeated = false;
+    for (const TInvoice& e : entries)
+        repeated |= ++counts[e.ksefNo.view()] > 1;
+    if (!repeated) return;
+    for (TInvoice& e : entries)
+        e.mark = counts[e.ksefNo.view()] > 1 ? 1 : 0;
+    ShowStatus(app, "Wykryto zdublowane pozycje");
+}
+
+std::string FilingFolder(App& app, const std::string& number) {
+    const std::string k = number.substr(0, 35);
+    const std::string& nip = app.config.CompanyNip;
+    const char kind = !nip.empty() && k.starts_with(nip) ? 'S' : 'Z';
+    if (k.size() < 17) return {};
+    const std::string yymm = k.substr(13, 4);
+    for (char c : yymm)
+        if (!isDigit(c)) return {};
+    const int month = (yymm[2] - '0') * 10 + (yymm[3] - '0');
+    if (month < 1 || month > 12) return {};
+    const std::string code = yymm + kind;
+
+    RegisterState& reg = app.reg;
+    const std::string& setting = app.form.L3.caption;
+    if (!reg.FilingFolderCache.empty() && setting == reg.FilingLayoutSeen &&
+        code == app.shell.RegisterCode)
+        return reg.FilingFolderCache;
+
+    reg.FilingLayoutSeen = setting;
+    const std::string& t = setting;
+    const std::string marker = std::string(1, kSep) + "KSeF" + kSep;
+    const size_t found = t.find(marker);
+    const size_t p = found == std::string::npos ? 0 : found + 1; // 1-based, 0 when absent
+    const size_t c = p + 5;
+    // Between position c and the last character, both excluded.
+    const std::string word = t.size() > c + 1 ? t.substr(c, t.size() - c - 1) : std::string();
+
+    app.shell.RegisterCode = code;
+    SelectRegisterItem(app);
+
+    std::string part;
+    if (word.empty())
+        part.clear();
+    else if (word == "MM")
+        part = code.substr(2, 2);
+    else if (word == "MMR")
+        part = code.substr(2, 3);
+    else if (word == "YYMM")
+        part = code.substr(0, 4);
+    else
+        part = code;
+    reg.FilingFolderCache = cut(t.substr(0, c) + part + kSep);
+    return reg.FilingFolderCache;
+}
+
+bool FileMissing(const std::string& raw) {
+    const std::string path = cut(raw);
+    std::error_code ec;
+    const fs::path p = toFsPath(path);
+    if (!fs::is_regular_file(p, ec)) return true;
+#ifdef _WIN32
+    DWORD attributes = GetFileAttributesW(p.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    return (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+#else
+    return p.filename().string().starts_with('.');
+#endif
+}
+
+int32_t FileSizeOf(const std::string& raw) {
+    std::error_code ec;
+    const fs::path p = toFsPath(cut(raw));
+    if (!fs::is_regular_file(p, ec)) return -1;
+    const uintmax_t size = fs::file_size(p, ec);
+    if (ec) return -1;
+    return size > uintmax_t(INT32_MAX) ? INT32_MAX : int32_t(size);
+}
+
+bool BackupFile(const std::string& raw) {
+    const std::string path = cut(raw);
+    size_t dot = std::string::npos;
+    for (size_t i = path.size(); i-- > 0;) {
+        if (path[i] == kSep || path[i] == ':') break;
+        if (path[i] == '.') {
+            dot = i;
+            break;
+        }
+    }
+    const std::string base = dot == std::string::npos ? path : path.substr(0, dot);
+    std::string backup = base + ".BAK";
+
+    if (FileSizeOf(path) < FileSizeOf(backup)) {
+        // The old backup is larger than what replaces it: keep it under a
+        // numbered name. With none free, or when it cannot be moved, the path
+        // stays where it is rather than lose that backup.
+        std::string numbered;
+        for (int n = 0; n <= 99 && numbered.empty(); ++n) {
+            std::string candidate = base + ".B" + char('0' + n / 10) + char('0' + n % 10);
+            if (FileMissing(candidate) && !exists(candidate)) numbered = candidate;
+        }
+        if (numbered.empty()) return false;
+        std::error_code ec;
+        fs::rename(toFsPath(backup), toFsPath(numbered), ec);
+        if (ec) return false;
+    }
+
+    // An old backup that cannot be erased is passed over: the next letters
+    // (".BAL", ".BAM", ...) are tried, five names in all.
+    for (int attempt = 0;; ++attempt) {
+        std::error_code ec;
+        fs::remove(toFsPath(backup), ec);
+        if (!ec) break;
+        if (attempt == 4) return false;
+        backup.back() = char(backup.back() + 1);
+    }
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::error_code ec;
+        fs::rename(toFsPath(path), toFsPath(backup), ec);
+        if (!ec || ec == std::errc::no_such_file_or_directory) return true;
+    }
+    return false;
+}
 
 } // namespace ksef

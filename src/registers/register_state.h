@@ -13,6 +13,9 @@ struct RegisterState {
     int32_t EntryCount() const { return int32_t(Entries.size()); }
     std::string FilingFolderCache;
     std::string FilingLayoutSeen;
+    // The register file of the loaded kind exists but could not be read whole
+    // (unreadable, too large): nothing may be saved over it.
+    bool Unreadable = false;
 };
 
 } // namespace ksef

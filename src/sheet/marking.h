@@ -1,5 +1,7 @@
 #pragma once
 // Marking, deleting and navigating entries on the sheet.
+#include <functional>
+#include <string_view>
 
 namespace ksef {
 
@@ -18,5 +20,11 @@ void usuKlik(App& app);
 void usuExit(App& app);
 void arkChan(App& app);
 void rejChan(App& app);
+
+// Steps of a deletion that touch the disk, in order. Tests make one of them
+// fail to show that the register always keeps a readable file.
+enum class DeletionStep { ReadRegister, WriteTemporary, KeepOld, Replace, Backup, RemoveKept };
+// Returns true to make the step fail; empty in the program.
+extern std::function<bool(DeletionStep)> deletionFault;
 
 } // namespace ksef

@@ -1,10 +1,235 @@
 #include "sheet/sheet_painter.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "app/app.h"
+#include "app/shell_cycle.h"
+#include "sheet/sheet_lines.h"
+#include "text/cp1250.h"
 
 namespace ksef {
 
-void PaintSheet(App&) {}
-void ClearSheetImage(App& app) { app.ports.sheetCanvas.fillRect(0, 0, 1950, 2800, 0xF0FAFF); }
+namespace {
+
+constexpr const char* kSmallFonts = "Small Fonts";
+
+// numerator / denominator rounded to the nearest whole number, halves to even.
+int64_t roundDiv(int64_t numerator, int64_t denominator) {
+    if (denominator < 0) numerator = -numerator, denominator = -denominator;
+    int64_t q = numerator / denominator, r = numerator % denominator;
+    if (r < 0) --q, r += denominator; // floor
+    int64_t twice = 2 * r;
+    if (twice > denominator || (twice == denominator && (q & 1))) ++q;
+    return q;
+}
+
+struct Fill {
+    int left, right, top, bottom;
+    Colour colour;
+};
+
+struct Paint {
+    App& app;
+    Canvas& canvas;
+    int sph; // SheetPixelHeight
+    int minTop = 9999, minLeft = 9999;
+    std::vector<Fill> fills;
+    int nameHeadingTop = -1;
+
+    int Y(int u) const { return SheetToPixel(u, minTop, sph); }
+    int X(int u) const { return SheetToPixel(u, minLeft, sph); }
+    void measure(int top, int left) {
+        minTop = std::min(minTop, top);
+        minLeft = std::min(minLeft, left);
+    }
+};
+
+bool isTextKind(char kind) {
+    switch (kind) {
+    case 'T':
+    case 't':
+    case 'C':
+    case 'c':
+    case 'P':
+    case 'p':
+    case 'q':
+        return true;
+    default:
+        return false;
+    }
+}
+
+void fillStep(Paint& p, int pass, const SheetLine& line) {
+    if (pass == 0) return p.measure(line.top, line.left);
+    if (pass != 1) return;
+    const int y1 = p.Y(line.top), y2 = p.Y(line.bottom);
+    const int x1 = p.X(line.left), x2 = p.X(line.right);
+    const Colour colour = LineColour(line.text, p.app.sheet.Random);
+    static const std::string shadow = pl("Cień");
+    if (line.text.find(shadow) != std::string::npos) {
+        p.app.sheet.MarkedBandTop = int16_t(y1);
+        p.app.sheet.MarkedBandBottom = int16_t(y2);
+    }
+    p.canvas.fillRect(x1, y1, x2, y2, colour);
+    if (p.fills.size() < 99) p.fills.push_back({x1, x2, y1, y2, colour});
+}
+
+void ruleStep(Paint& p, int pass, const SheetLine& line) {
+    if (pass == 0) return p.measure(line.top, line.left);
+    if (pass != 3) return;
+    p.canvas.line(p.X(line.left), p.Y(line.top), p.X(line.right), p.Y(line.bottom),
+                  line.kind == 'L' ? kLightRuleColour : clBlack, 1);
+}
+
+FittedFont cachedFit(App& app, Canvas& canvas, const std::string& font, bool bold,
+                     const std::string& text, int width, int height) {
+    SheetState& s = app.sheet;
+    if (s.fitCanvas != &canvas || s.fitCache.size() > 20000) {
+        s.fitCache.clear();
+        s.fitCanvas = &canvas;
+    }
+    FontFitKey key{font, bold, text, width, height};
+    if (auto found = s.fitCache.find(key); found != s.fitCache.end()) {
+        canvas.setFont(found->second.fontName, found->second.height, bold);
+        return {found->second.fontName, found->second.height};
+    }
+    FittedFont fit = FitFont(canvas, font, bold, text, width, height);
+    s.fitCache.emplace(std::move(key), FontFit{fit.name, fit.height});
+    return fit;
+}
+
+void textStep(Paint& p, int pass, const SheetLine& line) {
+    const int d = (line.bottom - line.top) / 3;
+    if (pass == 0) return p.measure(line.top - d, line.left);
+    if (pass != 2) return;
+    SheetState& s = p.app.sheet;
+    FormModel& f = p.app.form;
+
+    CellBox box =
+        TextCellBox(line.top, line.bottom, line.left, line.right, p.minTop, p.minLeft, p.sph);
+    if (line.text == "Nazwa sprzedawcy") p.nameHeadingTop = box.top;
+    if (line.text.find("Nr KSeF") != std::string::npos) {
+        // Without a name heading before it the button centres on this cell alone.
+        const int headingTop = p.nameHeadingTop >= 0 ? p.nameHeadingTop : box.top;
+        f.BBzaz.left = box.left + ((box.width - f.BBzaz.width) * 2) / 3;
+        f.BBzaz.top = headingTop + (box.top + box.height - headingTop - f.BBzaz.height) / 2;
+    }
+
+    std::string font = s.TextFontName;
+    std::string text = line.text;
+    if (!text.empty() && text[0] == '.') {
+        font = s.TagFontName;
+        text = ResolveCellText(p.app, text);
+    }
+    text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+    if (text.empty()) {
+        if (line.kind != 'q') return;
+        text = "0";
+    }
+    const bool bold = line.kind >= 'a' && line.kind <= 'z';
+    cachedFit(p.app, p.canvas, font, bold, text, box.width, box.height);
+
+    const int w = p.canvas.textWidth(text);
+    int x = box.left;
+    if (line.kind == 'C' || line.kind == 'c')
+        x += (box.width - w) / 2;
+    else if (line.kind == 'P' || line.kind == 'p' || line.kind == 'q')
+        x += box.width - w;
+
+    Colour background = clWhite;
+    for (auto fill = p.fills.rbegin(); fill != p.fills.rend(); ++fill) {
+        if (fill->left <= x && x < fill->right && fill->top <= box.top && box.top < fill->bottom) {
+            background = fill->colour;
+            break;
+        }
+    }
+    const int y = box.top + (box.height - p.canvas.textHeight(text)) / 2;
+    p.canvas.textOut(x, y, text, clBlack, background);
+}
+
+} // namespace
+
+int SheetToPixel(int units, int origin, int sheetPixelHeight) {
+    return int(roundDiv(int64_t(units - origin) * sheetPixelHeight * 5, 2800));
+}
+
+CellBox TextCellBox(int top, int bottom, int left, int right, int minTop, int minLeft,
+                    int sheetPixelHeight) {
+    // Heights in hundredths of a pixel, as exact fractions.
+    const int64_t y1 = roundDiv(int64_t(top - minTop) * 100 * sheetPixelHeight * 5, 2800);
+    const int64_t y2 = roundDiv(int64_t(bottom - minTop) * 100 * sheetPixelHeight * 5, 2800);
+    const int64_t e = (y2 - y1) / 3;
+    CellBox box;
+    box.top = int(roundDiv(y1 - e, 100));
+    box.height = int(roundDiv(5 * e, 100));
+    box.left = SheetToPixel(left, minLeft, sheetPixelHeight);
+    box.width = SheetToPixel(right, minLeft, sheetPixelHeight) - box.left;
+    return box;
+}
+
+FittedFont FitFont(Canvas& canvas, const std::string& fontName, bool bold, const std::string& text,
+                   int width, int height) {
+    std::string name = fontName;
+    int h = 20;
+    auto fits = [&] {
+        return canvas.textHeight(text) <= height && canvas.textWidth(text) <= width;
+    };
+    // Upwards while it fits, at most to 39.
+    for (;;) {
+        ++h;
+        canvas.setFont(name, h, bold);
+        if (h == 40) break;
+        if (canvas.textHeight(text) > height) break;
+        if (canvas.textWidth(text) > width) break;
+    }
+    // Downwards until it fits; the raster font is the last resort.
+    for (;;) {
+        --h;
+        canvas.setFont(name, h, bold);
+        if (h == 1) {
+            if (name == kSmallFonts) return {name, 1};
+            name = kSmallFonts;
+            h = 20;
+            continue;
+        }
+        if (fits()) return {name, h};
+    }
+}
+
+void ClearSheetImage(App& app) {
+    app.ports.sheetCanvas.fillRect(0, 0, 1950, 2800, kPageColour);
+}
+
+void PaintSheet(App& app) {
+    if (IsBusy(app)) return;
+    app.shell.BusyTag = "xG";
+    SheetState& s = app.sheet;
+    s.TextFontName = "Arial CE";
+    s.TagFontName = "Arial Black CE";
+    Paint p{app, app.ports.sheetCanvas, app.shell.SheetPixelHeight, 9999, 9999, {}, -1};
+    ClearSheetImage(app);
+
+    std::vector<SheetLine> lines;
+    lines.reserve(s.SheetLines.size());
+    for (const std::string& text : s.SheetLines)
+        lines.push_back(ReadSheetLine(text));
+
+    for (int pass = 0; pass < 4; ++pass) {
+        for (const SheetLine& line : lines) {
+            if (line.kind == 'F') {
+                s.TextFontName = line.textFont;
+                s.TagFontName = line.tagFont;
+            } else if (isTextKind(line.kind)) {
+                textStep(p, pass, line);
+            } else if (line.kind == 'G' || line.kind == 'L') {
+                ruleStep(p, pass, line);
+            } else if (line.kind == 'K') {
+                fillStep(p, pass, line);
+            }
+        }
+    }
+    ClearBusy(app);
+}
 
 } // namespace ksef

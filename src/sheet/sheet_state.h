@@ -1,11 +1,25 @@
 #pragma once
 #include <cstdint>
+#include <map>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "registers/invoice.h"
 
 namespace ksef {
+
+class Canvas;
+
+// A font fit found for a text in a cell on one canvas; the canvas's metrics
+// depend only on font, height, weight and text, so the search gives the same
+// answer every time.
+struct FontFit {
+    std::string fontName;
+    int height = 0;
+};
+using FontFitKey = std::tuple<std::string, bool, std::string, int, int>; // font, bold, text, W, H
 
 // The sheet shown: rebuilt from scratch by every build.
 struct SheetState {
@@ -15,8 +29,23 @@ struct SheetState {
     uint8_t CurrentSheet = 0; // from 1; 0: the builder chooses the last sheet
     int16_t PointedEntry = 0;
     std::string DeleteTarget;
+    // Set with DeleteTarget: the question asked was for the whole month.
+    bool DeleteWholeMonth = false;
     int16_t MarkedBandTop = 0;
     int16_t MarkedBandBottom = 0;
+
+    // Fonts of the paint in progress; an F line replaces them.
+    std::string TextFontName;
+    std::string TagFontName;
+    std::string LineRest;
+    // Random light digits of fill colours, seeded once.
+    std::mt19937 Random{std::random_device{}()};
+
+    // Font fits remembered between paints, for the canvas they were found on.
+    const Canvas* fitCanvas = nullptr;
+    std::map<FontFitKey, FontFit> fitCache;
+
+    int16_t SheetEntryCount() const { return int16_t(SheetEntries.size()); }
 };
 
 } // namespace ksef

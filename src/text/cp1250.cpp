@@ -30,8 +30,12 @@ std::string narrow(const std::wstring& w, unsigned codePage) {
 }
 } // namespace
 
-std::string toCp1250(std::string_view utf8) { return narrow(widen(utf8, CP_UTF8), 1250); }
-std::string fromCp1250(std::string_view cp1250) { return narrow(widen(cp1250, 1250), CP_UTF8); }
+std::string toCp1250(std::string_view utf8) {
+    return narrow(widen(utf8, CP_UTF8), 1250);
+}
+std::string fromCp1250(std::string_view cp1250) {
+    return narrow(widen(cp1250, 1250), CP_UTF8);
+}
 
 #else
 

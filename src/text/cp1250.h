@@ -13,6 +13,8 @@ std::string toCp1250(std::string_view utf8);
 std::string fromCp1250(std::string_view cp1250);
 
 // Polish literals are written in UTF-8 in the source and converted here.
-inline std::string pl(std::string_view utf8) { return toCp1250(utf8); }
+inline std::string pl(std::string_view utf8) {
+    return toCp1250(utf8);
+}
 
 } // namespace ksef

@@ -11,12 +11,15 @@ std::string cut(std::string_view text, size_t limit) {
     return std::string(text.substr(0, limit));
 }
 
-std::string NumberText(int64_t value) { return std::to_string(value); }
+std::string NumberText(int64_t value) {
+    return std::to_string(value);
+}
 
 int64_t TextToNumber(std::string_view raw) {
     std::string_view text = raw.substr(0, kShortTextLimit);
     size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     if (i == text.size()) return 0;
@@ -28,8 +31,8 @@ int64_t TextToNumber(std::string_view raw) {
         magnitude = magnitude * 10 + uint64_t(c - '0');
         if (magnitude > limit) return 0;
     }
-    if (negative) return magnitude == limit ? std::numeric_limits<int64_t>::min()
-                                            : -int64_t(magnitude);
+    if (negative)
+        return magnitude == limit ? std::numeric_limits<int64_t>::min() : -int64_t(magnitude);
     return int64_t(magnitude);
 }
 
@@ -37,22 +40,26 @@ double ParseAmount(std::string_view raw) {
     std::string text(raw);
     if (size_t comma = text.find(','); comma != std::string::npos) text[comma] = '.';
     size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     // Only sign, digits, one point and an exponent belong to the number.
     size_t j = i;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
     size_t digits = 0;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j, ++digits;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+        ++j, ++digits;
     if (j < text.size() && text[j] == '.') {
         ++j;
-        while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j, ++digits;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+            ++j, ++digits;
     }
     if (digits == 0) return 0;
     if (j < text.size() && (text[j] == 'e' || text[j] == 'E')) {
         size_t k = j + 1;
         if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
         size_t expDigits = 0;
-        while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k, ++expDigits;
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9')
+            ++k, ++expDigits;
         if (expDigits == 0) return 0;
         j = k;
     }

@@ -34,7 +34,8 @@ bool readTextLines(const std::string& path, std::vector<std::string>& lines) {
 bool writeTextLines(const std::string& path, const std::vector<std::string>& lines) {
     std::ofstream out(toFsPath(path), std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    for (const std::string& line : lines) out << line << "\r\n";
+    for (const std::string& line : lines)
+        out << line << "\r\n";
     out.flush();
     return bool(out);
 }

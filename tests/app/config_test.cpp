@@ -31,8 +31,8 @@ TEST(ReadCommandLine, WithoutArgumentsEverythingIsEmptyAndTheMonthIsDefault) {
 
 TEST(ReadCommandLine, TakesTheFiveParameters) {
     TestApp t;
-    ReadCommandLine(t.app, startWith("/opt/ksef/KSeF", {"x", "/data/26/KSeF", "2611",
-                                                        "3330007771", "Firma Sp. z o.o."}));
+    ReadCommandLine(t.app, startWith("/opt/ksef/KSeF", {"x", "/data/26/KSeF", "2611", "3330007771",
+                                                        "Firma Sp. z o.o."}));
     EXPECT_EQ(t.app.config.ProgramFolder, "/opt/ksef/");
     EXPECT_EQ(t.app.config.FirstParameter, "x");
     EXPECT_EQ(t.app.config.DataPrefix, "/data/26/KSeF");
@@ -45,8 +45,8 @@ TEST(ReadCommandLine, StartMonthMustHaveFourCharacters) {
     struct Case {
         const char* given;
         const char* taken;
-    } cases[] = {{"2601S", "2601"}, {"261", "2601"}, {"", "2601"}, {"2611", "2611"},
-                 {"2612345", "2601"}};
+    } cases[] = {
+        {"2601S", "2601"}, {"261", "2601"}, {"", "2601"}, {"2611", "2611"}, {"2612345", "2601"}};
     for (const Case& c : cases) {
         TestApp t;
         ReadCommandLine(t.app, startWith("/p/KSeF", {"", "", c.given}));
@@ -107,8 +107,7 @@ TEST(ReadCommandLine, CapturesParametersUpToTheFirstEmptyOne) {
     TestApp t;
     ReadCommandLine(t.app, startWith(platformPath("F:\\ORV\\!RV!\\KSeF.exe"),
                                      {"a", "/d/KSeF", "", "999", "Co"}));
-    EXPECT_EQ(dir.read(platformPath("F:\\Oxx\\Krotkie\\KSeF\\Par.pas")),
-              "a\r\n/d/KSeF\r\n\r\n");
+    EXPECT_EQ(dir.read(platformPath("F:\\Oxx\\Krotkie\\KSeF\\Par.pas")), "a\r\n/d/KSeF\r\n\r\n");
 }
 
 TEST(ReadCommandLine, CaptureThatCannotBeWrittenIsSkipped) {

@@ -25,7 +25,8 @@ struct Started : TestApp {
                                        "Firma Demo Sp. z o.o."}});
     }
     void tick(int times = 1) {
-        for (int i = 0; i < times; ++i) TiTimer(app);
+        for (int i = 0; i < times; ++i)
+            TiTimer(app);
     }
     int count(const std::string& line) const {
         auto lines = history();
@@ -36,7 +37,8 @@ struct Started : TestApp {
 
 std::vector<std::string> months(const Control& list) {
     std::vector<std::string> codes;
-    for (const std::string& item : list.items) codes.push_back(item);
+    for (const std::string& item : list.items)
+        codes.push_back(item);
     return codes;
 }
 
@@ -67,9 +69,10 @@ TEST(NextMonthCode, StepsMonthsAndCarriesTheYear) {
     struct Case {
         const char* from;
         const char* to;
-    } cases[] = {{"2601", "2602"}, {"2609", "2610"}, {"2610", "2611"}, {"2612", "2701"},
-                 {"2912", "3001"}, {"9912", "0001"}};
-    for (const Case& c : cases) EXPECT_EQ(NextMonthCode(c.from), c.to) << c.from;
+    } cases[] = {{"2601", "2602"}, {"2609", "2610"}, {"2610", "2611"},
+                 {"2612", "2701"}, {"2912", "3001"}, {"9912", "0001"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NextMonthCode(c.from), c.to) << c.from;
 }
 
 struct PrinterCase {
@@ -97,8 +100,10 @@ TEST(PrinterList, PrefersTheFoxitPdfPrinterUnderExactlyItsName) {
         EXPECT_EQ(t.printer.current, c.chosen) << c.defaultName;
         EXPECT_TRUE(std::is_sorted(t.app.form.CBdru.items.begin(), t.app.form.CBdru.items.end(),
                                    [](std::string a, std::string b) {
-                                       for (char& ch : a) ch = char(std::tolower(ch));
-                                       for (char& ch : b) ch = char(std::tolower(ch));
+                                       for (char& ch : a)
+                                           ch = char(std::tolower(ch));
+                                       for (char& ch : b)
+                                           ch = char(std::tolower(ch));
                                        return a < b;
                                    }));
         EXPECT_EQ(t.app.form.CBdru.items.size(), c.names.size());
@@ -210,7 +215,8 @@ TEST(FirstTick, WritesTheStartUpScreen) {
         "",
     };
     ASSERT_EQ(help.size(), 23u);
-    for (size_t i = 0; i < help.size(); ++i) EXPECT_EQ(h[6 + i], pl(help[i])) << i;
+    for (size_t i = 0; i < help.size(); ++i)
+        EXPECT_EQ(h[6 + i], pl(help[i])) << i;
     EXPECT_EQ(s.app.form.Psta.colour, clSilver);
     EXPECT_EQ(s.app.form.focus, "CBark");
     EXPECT_FALSE(s.app.form.Pusu.visible);
@@ -271,7 +277,8 @@ TEST(IdleSwitchOff, ImportSwitchesOff540TicksAfterArming) {
     EXPECT_EQ(s.history().back(), pl("   Wyłączam import listy faktur."));
     const size_t lines = s.history().size();
     s.tick(100);
-    EXPECT_EQ(s.history().size(), lines) << "ticks of a switched-off import change only the caption";
+    EXPECT_EQ(s.history().size(), lines)
+        << "ticks of a switched-off import change only the caption";
     EXPECT_EQ(s.app.form.caption, "     Import danych KSeF     wersja 3.5     639     ");
 
     impKlik(s.app);
@@ -303,7 +310,8 @@ TEST(TiTimer, RunsForHoursWithoutASecondStartUpOrAStop) {
     EXPECT_EQ(s.app.form.caption, "     Import danych KSeF     wersja 3.5     39999     ");
     EXPECT_EQ(s.count("Import tabeli faktur KSeF  -  NIP  3330007771"), 1);
     EXPECT_GT(resumed, 30);
-    EXPECT_EQ(s.count(pl("   Wyłączam import listy faktur.")), resumed + 1 - (s.app.form.BBimp.enabled ? 0 : 1));
+    EXPECT_EQ(s.count(pl("   Wyłączam import listy faktur.")),
+              resumed + 1 - (s.app.form.BBimp.enabled ? 0 : 1));
 }
 
 TEST(TiTimer, ColourReturnsOnItsTick) {

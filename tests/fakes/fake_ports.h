@@ -141,7 +141,8 @@ struct TestApp {
     // The history list without the leading space of each line.
     std::vector<std::string> history() const {
         std::vector<std::string> lines;
-        for (const std::string& line : app.form.LBhis.items) lines.push_back(line.substr(1));
+        for (const std::string& line : app.form.LBhis.items)
+            lines.push_back(line.substr(1));
         return lines;
     }
 };

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
+#include <random>
 #include <string>
 
 namespace ksef::test {
@@ -14,7 +14,8 @@ class TempDir {
     TempDir() {
         static int counter = 0;
         path_ = std::filesystem::temp_directory_path() /
-                ("ksef-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+                ("ksef-test-" + std::to_string(std::random_device{}()) + "-" +
+                 std::to_string(++counter));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

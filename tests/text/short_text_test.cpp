@@ -17,30 +17,45 @@ TEST(TextToNumber, ReadsOnlyWholeNumbers) {
     struct Case {
         const char* text;
         int64_t value;
-    } cases[] = {{"12a", 0},  {"", 0},       {"7", 7},       {"  42", 42}, {"-13", -13},
-                 {"+5", 5},   {"4 ", 0},     {"-", 0},       {" ", 0},     {"3.0", 0},
-                 {"99999999999999999999", 0}, {"0007", 7}};
-    for (const Case& c : cases) EXPECT_EQ(TextToNumber(c.text), c.value) << '"' << c.text << '"';
-    EXPECT_EQ(TextToNumber(std::string(250, ' ') + "5"), 0) << "only the first 250 characters count";
+    } cases[] = {{"12a", 0},
+                 {"", 0},
+                 {"7", 7},
+                 {"  42", 42},
+                 {"-13", -13},
+                 {"+5", 5},
+                 {"4 ", 0},
+                 {"-", 0},
+                 {" ", 0},
+                 {"3.0", 0},
+                 {"99999999999999999999", 0},
+                 {"0007", 7}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TextToNumber(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(TextToNumber(std::string(250, ' ') + "5"), 0)
+        << "only the first 250 characters count";
 }
 
 TEST(ParseAmount, ReadsDecimalCommaStrictly) {
     struct Case {
         const char* text;
         double value;
-    } cases[] = {{"9,35", 9.35},   {"  11,50", 11.5}, {"-100,00", -100.0}, {"100", 100.0},
-                 {"1 250,00", 0},  {"12,5 PLN", 0},   {"", 0},             {"abc", 0},
-                 {"1,2,3", 0},     {"0,5", 0.5},      {",5", 0.5},         {"9.35", 9.35}};
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseAmount(c.text), c.value) << c.text;
+    } cases[] = {{"9,35", 9.35}, {"  11,50", 11.5}, {"-100,00", -100.0},
+                 {"100", 100.0}, {"1 250,00", 0},   {"12,5 PLN", 0},
+                 {"", 0},        {"abc", 0},        {"1,2,3", 0},
+                 {"0,5", 0.5},   {",5", 0.5},       {"9.35", 9.35}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ParseAmount(c.text), c.value) << c.text;
 }
 
 TEST(FormatAmount, TwoDecimalsHalvesToEven) {
     struct Case {
         double value;
         const char* text;
-    } cases[] = {{11.5, "11,50"},   {-3, "-3,00"},   {0.125, "0,12"}, {0.375, "0,38"},
-                 {9.35 + 2.15, "11,50"}, {0, "0,00"}, {-0.001, "0,00"}, {1234567.891, "1234567,89"}};
-    for (const Case& c : cases) EXPECT_EQ(FormatAmount(c.value), c.text) << c.value;
+    } cases[] = {
+        {11.5, "11,50"},        {-3, "-3,00"}, {0.125, "0,12"},  {0.375, "0,38"},
+        {9.35 + 2.15, "11,50"}, {0, "0,00"},   {-0.001, "0,00"}, {1234567.891, "1234567,89"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatAmount(c.value), c.text) << c.value;
 }
 
 TEST(Cp1250, RoundTripsPolishLetters) {
@@ -52,7 +67,8 @@ TEST(Cp1250, RoundTripsPolishLetters) {
 }
 
 TEST(Cp1250, UnmappableCharactersBecomeQuestionMarks) {
-    EXPECT_EQ(toCp1250("a€b"), "a\x80" "b");
+    EXPECT_EQ(toCp1250("a€b"), "a\x80"
+                               "b");
     EXPECT_EQ(toCp1250("a\xE2\x82"), "a?") << "a cut sequence";
     EXPECT_EQ(toCp1250("x日本y"), "x??y");
     EXPECT_EQ(toCp1250("\xFF\xFEok"), "??ok") << "bytes that are no UTF-8";

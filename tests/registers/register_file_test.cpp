@@ -1,0 +1,523 @@
+#include "registers/register_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
+#include "app/status.h"
+#include "fakes/fake_ports.h"
+#include "fakes/temp_dir.h"
+#include "registers/register_test_util.h"
+#include "text/cp1250.h"
+#include "text/paths.h"
+
+namespace ksef {
+namespace {
+
+using test::makeInvoice;
+using test::recordBytes;
+using test::recordsOf;
+using test::TempDir;
+using test::TestApp;
+
+namespace fs = std::filesystem;
+
+// One record written byte by byte from the offsets of the format, with
+// leftovers behind the lengths as another program may leave them.
+std::string handMadeRecord() {
+    std::string r(200, '\0');
+    auto put = [&](size_t offset, size_t width, const std::string& value, char filler) {
+        r[offset] = char(value.size());
+        for (size_t i = 0; i < width; ++i)
+            r[offset + 1 + i] = filler;
+        r.replace(offset + 1, value.size(), value);
+    };
+    put(0, 4, "2612", '\0');
+    put(5, 6, "261210", '\0');
+    put(12, 10, "811569869", 'q');
+    put(23, 50, "Muster Handel GmbH", ' ');
+    put(74, 35, "5261040828-20261210-4F2A10B3C5D7-73", '\0');
+    put(110, 20, "FV/2026/12/0412", 'x');
+    put(131, 10, "10.12.2026", '\0');
+    put(142, 10, "10.12.2026", '\0');
+    put(153, 10, "1023,58", '9');
+    put(164, 10, "1259,00", '\0');
+    put(175, 10, "235,42", '\0');
+    put(186, 10, "Online", '\0');
+    r[197] = 'A';
+    r[198] = 10;
+    r[199] = 0;
+    return r;
+}
+
+struct RegisterFixture : ::testing::Test {
+    TempDir dir;
+    TestApp t;
+    App& app = t.app;
+
+    void SetUp() override {
+        app.config.DataPrefix = dir.str() + "KSeF";
+        app.config.CompanyNip = "3330007771";
+        app.shell.RegisterCode = "2612Z";
+    }
+    std::string file(const std::string& name) const { return dir.read(name); }
+    bool has(const std::string& name) const { return fs::exists(dir.path() / name); }
+    bool logged(const std::string& line) const {
+        auto h = t.history();
+        return std::find(h.begin(), h.end(), line) != h.end();
+    }
+    bool loggedStarting(const std::string& start) const {
+        for (const std::string& line : t.history())
+            if (line.starts_with(start)) return true;
+        return false;
+    }
+};
+
+TEST_F(RegisterFixture, ReadsAndWritesTheRecordLayoutByteForByte) {
+    const std::string record = handMadeRecord();
+    dir.write("KSeF-Z.OKS", record + record.substr(0, 120) /* a short trailing piece */);
+    LoadRegister(app);
+    ASSERT_EQ(app.reg.EntryCount(), 1);
+    const TInvoice& e = app.reg.Entries[0];
+    EXPECT_EQ(e.monthKey.str(), "2612");
+    EXPECT_EQ(e.dayKey.str(), "261210");
+    EXPECT_EQ(e.partyId.str(), "811569869");
+    EXPECT_EQ(e.partyName.str(), "Muster Handel GmbH");
+    EXPECT_EQ(e.ksefNo.str(), "5261040828-20261210-4F2A10B3C5D7-73");
+    EXPECT_EQ(e.invoiceNo.str(), "FV/2026/12/0412");
+    EXPECT_EQ(e.issueDate.str(), "10.12.2026");
+    EXPECT_EQ(e.net.str(), "1023,58");
+    EXPECT_EQ(e.sendMode.str(), "Online");
+    EXPECT_EQ(e.vatClass, 'A');
+    EXPECT_EQ(e.country, 10);
+    EXPECT_TRUE(logged("Odczyt: " + dir.str() + "KSeF-Z.OKS,   poz. 1"));
+
+    SaveRegister(app);
+    EXPECT_EQ(file("KSeF-Z.OKS"), record) << "the bytes behind the lengths travel unchanged";
+    EXPECT_EQ(file("KSeB-Z.OKS"), record + record.substr(0, 120));
+    EXPECT_FALSE(has("KSeF.OKS"));
+    EXPECT_TRUE(logged("Zapis:  " + dir.str() + "KSeF-Z.OKS,   poz. 1"));
+}
+
+TEST_F(RegisterFixture, ThreeWholeRecordsAndAPiece) {
+    std::vector<TInvoice> entries;
+    for (int i = 0; i < 3; ++i)
+        entries.push_back(makeInvoice("26121" + std::to_string(i), "K" + std::to_string(i)));
+    dir.write("KSeF-Z.OKS", recordBytes(entries) + std::string(50, 'x'));
+    LoadRegister(app);
+    EXPECT_EQ(app.reg.EntryCount(), 3);
+}
+
+TEST_F(RegisterFixture, AbsentFileIsAnEmptyRegisterSilently) {
+    app.reg.Entries.push_back(makeInvoice("261201", "A"));
+    LoadRegister(app);
+    EXPECT_EQ(app.reg.EntryCount(), 0);
+    EXPECT_TRUE(app.form.LBhis.items.empty());
+}
+
+TEST_F(RegisterFixture, EmptyRegisterIsNeverWritten) {
+    dir.write("KSeF-Z.OKS", "old");
+    SaveRegister(app);
+    EXPECT_EQ(file("KSeF-Z.OKS"), "old");
+    EXPECT_FALSE(has("KSeB-Z.OKS"));
+    EXPECT_FALSE(has("KSeF.OKS"));
+}
+
+TEST_F(RegisterFixture, FourCharacterCodeUsesKindX) {
+    app.shell.RegisterCode = "2602";
+    app.reg.Entries = {makeInvoice("260201", "A")};
+    SaveRegister(app);
+    EXPECT_TRUE(has("KSeF-x.OKS"));
+    app.reg.Entries = {makeInvoice("260202", "B")};
+    SaveRegister(app);
+    EXPECT_TRUE(has("KSeB-x.OKS"));
+}
+
+TEST_F(RegisterFixture, DropsEntriesWithoutARegisterMonth) {
+    std::vector<TInvoice> entries = {makeInvoice("261201", "A"), makeInvoice("191201", "B"),
+                                     makeInvoice("", "C"), makeInvoice("261202", "D")};
+    dir.write("KSeF-Z.OKS", recordBytes(entries));
+    LoadRegister(app);
+    ASSERT_EQ(app.reg.EntryCount(), 2);
+    EXPECT_EQ(app.reg.Entries[0].ksefNo.str(), "A");
+    EXPECT_EQ(app.reg.Entries[1].ksefNo.str(), "D");
+}
+
+TEST_F(RegisterFixture, MarksEveryEntryOfARepeatedNumberAndClearsOtherMarks) {
+    std::vector<TInvoice> entries = {makeInvoice("261201", "X"), makeInvoice("261202", "A"),
+                                     makeInvoice("261203", "X"), makeInvoice("261204", "B"),
+                                     makeInvoice("261205", "X")};
+    entries[1].mark = 1;
+    app.reg.Entries = entries;
+    CheckDuplicates(app);
+    std::vector<int> marks;
+    for (const TInvoice& e : app.reg.Entries)
+        marks.push_back(e.mark);
+    EXPECT_EQ(marks, (std::vector<int>{1, 0, 1, 0, 1}));
+    const std::vector<std::string> lines = t.history();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Wykryto zdublowane pozycje"), 1);
+
+    // Without a repeated number the marks stay as they were, silently.
+    app.reg.Entries = {makeInvoice("261201", "A"), makeInvoice("261202", "B")};
+    app.reg.Entries[1].mark = 1;
+    app.form.LBhis.items.clear();
+    CheckDuplicates(app);
+    EXPECT_EQ(app.reg.Entries[1].mark, 1);
+    EXPECT_TRUE(app.form.LBhis.items.empty());
+}
+
+// The duplicate walk over every pair, as the register has always done it.
+void pairwiseReference(std::vector<TInvoice>& e, bool& reported) {
+    std::erase_if(e, [](const TInvoice& x) { return x.monthKey.view().substr(0, 1) != "2"; });
+    reported = false;
+    for (size_t b = e.size(); b >= 2; --b)
+        for (size_t n = b - 1; n >= 1; --n)
+            if (e[n - 1].ksefNo.view() == e[b - 1].ksefNo.view()) {
+                if (!reported)
+                    for (TInvoice& x : e)
+                        x.mark = 0;
+                reported = true;
+                e[n - 1].mark = e[b - 1].mark = 1;
+            }
+}
+
+TEST_F(RegisterFixture, DuplicateMarksMatchThePairwiseWalk) {
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 200; ++round) {
+        const int size = int(random() % 60);
+        const int distinct = 1 + int(random() % 80);
+        std::vector<TInvoice> entries;
+        for (int i = 0; i < size; ++i) {
+            TInvoice e = makeInvoice(random() % 10 ? "2612" : "1912",
+                                     "N" + std::to_string(random() % distinct));
+            e.mark = uint8_t(random() % 2);
+            if (random() % 7 == 0) e.ksefNo.length = uint8_t(36 + random() % 200); // damaged
+            entries.push_back(e);
+        }
+        std::vector<TInvoice> expected = entries;
+        bool reported = false;
+        pairwiseReference(expected, reported);
+        app.reg.Entries = entries;
+        app.form.LBhis.items.clear();
+        CheckDuplicates(app);
+        ASSERT_EQ(recordBytes(app.reg.Entries), recordBytes(expected)) << "round " << round;
+        EXPECT_EQ(!app.form.LBhis.items.empty(), reported);
+    }
+}
+
+TEST_F(RegisterFixture, DamagedRecordsLoadWithinTheirFields) {
+    std::string record = handMadeRecord();
+    record[0] = 4;
+    record[23] = char(255); // partyName longer than its 50
+    record[74] = char(200); // ksefNo longer than its 35
+    record[198] = char(77); // no such country
+    dir.write("KSeF-Z.OKS", record);
+    LoadRegister(app);
+    ASSERT_EQ(app.reg.EntryCount(), 1);
+    EXPECT_EQ(app.reg.Entries[0].partyName.str().size(), 50u);
+    EXPECT_EQ(app.reg.Entries[0].ksefNo.view().size(), 35u);
+    EXPECT_EQ(euPrefixOf(app.reg.Entries[0].country), "");
+    SaveRegister(app);
+    EXPECT_EQ(file("KSeF-Z.OKS"), record) << "what was read is written back unchanged";
+}
+
+TEST_F(RegisterFixture, RegisterBeyondTheLimitIsRefusedAndNeverOverwritten) {
+    const std::string big(size_t(kMaxEntries + 1) * 200, '\0');
+    std::string bytes = big;
+    bytes[0] = 4;
+    bytes.replace(1, 4, "2612");
+    dir.write("KSeF-Z.OKS", bytes);
+    LoadRegister(app);
+    EXPECT_EQ(app.reg.EntryCount(), 0);
+    EXPECT_TRUE(app.reg.Unreadable);
+    EXPECT_TRUE(loggedStarting(pl("Rejestr ponad 15000 pozycji, nie wczytany: ")));
+
+    app.reg.Entries = {makeInvoice("261201", "A")};
+    SaveRegister(app);
+    EXPECT_EQ(file("KSeF-Z.OKS"), bytes);
+    EXPECT_FALSE(has("KSeB-Z.OKS"));
+    EXPECT_TRUE(logged(pl("Błąd zapisu rejestru: ") + dir.str() + "KSeF-Z.OKS"));
+}
+
+TEST_F(RegisterFixture, ExactlyTheLimitLoads) {
+    std::vector<TInvoice> entries(size_t(kMaxEntries), makeInvoice("261201", ""));
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i].ksefNo.set("K" + std::to_string(i));
+    dir.write("KSeF-Z.OKS", recordBytes(entries));
+    LoadRegister(app);
+    EXPECT_EQ(app.reg.EntryCount(), kMaxEntries);
+    EXPECT_FALSE(app.reg.Unreadable);
+}
+
+// Interrupting a save: each step fails as the system would refuse it, or the
+// program dies there.
+struct Interruption {
+    SaveStep step;
+    bool crash;
+    bool withoutLinks; // a file system that offers no hard links
+};
+
+SaveStep g_failAt;
+bool g_crash;
+bool g_withoutLinks;
+struct Crash {};
+
+bool failingStep(SaveStep step) {
+    if (g_withoutLinks && step == SaveStep::LinkBackup) return false;
+    if (step != g_failAt) return true;
+    if (g_crash) throw Crash{};
+    return false;
+}
+
+struct InterruptedSave : RegisterFixture, ::testing::WithParamInterface<Interruption> {
+    void TearDown() override { saveStepHook = nullptr; }
+};
+
+TEST_P(InterruptedSave, TheRegisterIsNeverLost) {
+    const Interruption in = GetParam();
+    std::vector<TInvoice> old = {makeInvoice("261201", "OLD1"), makeInvoice("261202", "OLD2")};
+    std::vector<TInvoice> older = {makeInvoice("261101", "OLDER")};
+    dir.write("KSeF-Z.OKS", recordBytes(old));
+    dir.write("KSeB-Z.OKS", recordBytes(older));
+    std::vector<TInvoice> fresh = old;
+    fresh.push_back(makeInvoice("261203", "NEW"));
+
+    app.reg.Entries = fresh;
+    g_failAt = in.step;
+    g_crash = in.crash;
+    g_withoutLinks = in.withoutLinks;
+    saveStepHook = failingStep;
+    bool crashed = false;
+    try {
+        SaveRegister(app);
+    } catch (const Crash&) {
+        crashed = true;
+    }
+    saveStepHook = nullptr;
+    EXPECT_EQ(crashed, in.crash);
+    if (!in.crash) {
+        EXPECT_TRUE(logged(pl("Błąd zapisu rejestru: ") + dir.str() + "KSeF-Z.OKS"));
+        EXPECT_FALSE(loggedStarting("Zapis:"));
+        EXPECT_EQ(file("KSeF-Z.OKS"), recordBytes(old)) << "a refused save leaves the register";
+    }
+
+    // The next start loads a whole register: the old one or the new one.
+    TestApp next;
+    next.app.config = app.config;
+    next.app.shell.RegisterCode = "2612Z";
+    LoadRegister(next.app);
+    const std::string loaded = recordBytes(next.app.reg.Entries);
+    EXPECT_TRUE(loaded == recordBytes(old) || loaded == recordBytes(fresh))
+        << "entries loaded: " << next.app.reg.EntryCount();
+    EXPECT_FALSE(next.app.reg.Unreadable);
+    EXPECT_TRUE(has("KSeF-Z.OKS")) << "the recovered register is back under its name";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, InterruptedSave,
+                         ::testing::Values(Interruption{SaveStep::CreateTemp, false, false},
+                                           Interruption{SaveStep::WriteTemp, false, false},
+                                           Interruption{SaveStep::SyncTemp, false, false},
+                                           Interruption{SaveStep::EraseBackup, false, false},
+                                           Interruption{SaveStep::MoveBackup, false, true},
+                                           Interruption{SaveStep::RenameTemp, false, false},
+                                           Interruption{SaveStep::RenameTemp, false, true},
+                                           Interruption{SaveStep::WriteTemp, true, false},
+                                           Interruption{SaveStep::SyncTemp, true, false},
+                                           Interruption{SaveStep::EraseBackup, true, false},
+                                           Interruption{SaveStep::LinkBackup, true, false},
+                                           Interruption{SaveStep::MoveBackup, true, true},
+                                           Interruption{SaveStep::RenameTemp, true, false},
+                                           Interruption{SaveStep::RenameTemp, true, true}));
+
+TEST_F(RegisterFixture, RecoveryAfterACrashBetweenTheRenamesTakesTheNewRegister) {
+    std::vector<TInvoice> old = {makeInvoice("261201", "OLD")};
+    std::vector<TInvoice> fresh = {makeInvoice("261201", "OLD"), makeInvoice("261202", "NEW")};
+    // The state a crash leaves when the current file was moved aside and the
+    // temporary file not yet renamed.
+    dir.write("KSeB-Z.OKS", recordBytes(old));
+    fs::last_write_time(dir.path() / "KSeB-Z.OKS",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+    dir.write("KSeF.OKS", recordBytes(fresh));
+    LoadRegister(app);
+    EXPECT_EQ(recordBytes(app.reg.Entries), recordBytes(fresh));
+    EXPECT_EQ(file("KSeF-Z.OKS"), recordBytes(fresh));
+    EXPECT_FALSE(has("KSeF.OKS"));
+    EXPECT_TRUE(logged("Odtworzono rejestr z pliku: " + dir.str() + "KSeF.OKS"));
+
+    // A temporary file of the other kind is not taken for this register.
+    TempDir other;
+    app.config.DataPrefix = other.str() + "KSeF";
+    std::vector<TInvoice> sales = {makeInvoice("261201", "3330007771-20261201-1")};
+    other.write("KSeB-Z.OKS", recordBytes(old));
+    fs::last_write_time(other.path() / "KSeB-Z.OKS",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+    other.write("KSeF.OKS", recordBytes(sales));
+    LoadRegister(app);
+    EXPECT_EQ(recordBytes(app.reg.Entries), recordBytes(old));
+}
+
+// A small file system of its own, when the test may mount one.
+struct Mount {
+    fs::path point;
+    bool ok = false;
+    explicit Mount(const fs::path& at, const std::string& options) : point(at) {
+        fs::create_directories(point);
+        std::string command =
+            "mount -t tmpfs -o " + options + " ksef-test " + point.string() + " 2>/dev/null";
+        ok = std::system(command.c_str()) == 0;
+    }
+    bool remount(const std::string& options) {
+        std::string command = "mount -o remount," + options + " " + point.string() + " 2>/dev/null";
+        return std::system(command.c_str()) == 0;
+    }
+    ~Mount() {
+        if (ok) std::system(("umount " + point.string() + " 2>/dev/null").c_str());
+    }
+};
+
+TEST_F(RegisterFixture, FullDiskKeepsTheOldRegisterAndSaysSo) {
+    Mount disk(dir.path() / "small", "size=64k");
+    if (!disk.ok) GTEST_SKIP() << "mounting a small file system is not allowed here";
+    app.config.DataPrefix = (dir.path() / "small").string() + "/KSeF";
+    std::vector<TInvoice> old(100, makeInvoice("261201", "OLD")); // 20 000 bytes
+    { std::ofstream(disk.point / "KSeF-Z.OKS", std::ios::binary) << recordBytes(old); }
+    app.reg.Entries.assign(400, makeInvoice("261202", "NEW")); // 80 000 bytes: cannot fit
+    SaveRegister(app);
+    EXPECT_TRUE(logged(pl("Błąd zapisu rejestru: ") + app.config.DataPrefix + "-Z.OKS"));
+    std::ifstream in(disk.point / "KSeF-Z.OKS", std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, recordBytes(old));
+    EXPECT_FALSE(fs::exists(disk.point / "KSeF.OKS")) << "no half-written file is left";
+}
+
+TEST_F(RegisterFixture, ReadOnlyFolderKeepsTheOldRegisterAndSaysSo) {
+    Mount disk(dir.path() / "ro", "size=1m");
+    if (!disk.ok) GTEST_SKIP() << "mounting a file system is not allowed here";
+    app.config.DataPrefix = (dir.path() / "ro").string() + "/KSeF";
+    std::vector<TInvoice> old = {makeInvoice("261201", "OLD")};
+    { std::ofstream(disk.point / "KSeF-Z.OKS", std::ios::binary) << recordBytes(old); }
+    if (!disk.remount("ro")) GTEST_SKIP() << "remounting read-only is not allowed here";
+    LoadRegister(app);
+    ASSERT_EQ(app.reg.EntryCount(), 1) << "a write-protected register still reads";
+    app.reg.Entries.push_back(makeInvoice("261202", "NEW"));
+    SaveRegister(app);
+    EXPECT_TRUE(logged(pl("Błąd zapisu rejestru: ") + app.config.DataPrefix + "-Z.OKS"));
+    std::ifstream in(disk.point / "KSeF-Z.OKS", std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, recordBytes(old));
+}
+
+TEST_F(RegisterFixture, FilingFolderFollowsTheLayoutSetting) {
+    const std::string base = dir.str() + "26" + kSep + "KSeF" + kSep;
+    struct Case {
+        std::string layout, number, folder, code;
+    } cases[] = {
+        {"MMR", "5261040828-20260304-4F2A10B3C5D7-73", base + "03Z" + kSep, "2603Z"},
+        {"MM", "3330007771-20260221-0F1E2D3C4B5A-21", base + "02" + kSep, "2602S"},
+        {"YYMM", "3330007771-20260221-0F1E2D3C4B5A-21", base + "2602" + kSep, "2602S"},
+        {"YYMMR", "5261040828-20261210-4F2A10B3C5D7-73", base + "2612Z" + kSep, "2612Z"},
+        {"", "5261040828-20261210-4F2A10B3C5D7-73", base + kSep, "2612Z"},
+    };
+    for (const Case& c : cases) {
+        app.form.L3.caption = base + c.layout + (c.layout.empty() ? "" : std::string(1, kSep));
+        app.reg.FilingFolderCache.clear();
+        app.form.CBrej.items = {" 2602S ", " 2602Z ", " 2603S ", " 2603Z ", " 2612Z "};
+        EXPECT_EQ(FilingFolder(app, c.number), c.folder) << c.layout;
+        EXPECT_EQ(app.shell.RegisterCode, c.code);
+        EXPECT_EQ(app.form.CBrej.selectedText(), " " + c.code + " ");
+    }
+}
+
+TEST_F(RegisterFixture, FilingFolderAnswersFromItsCache) {
+    const std::string base = dir.str() + "26" + kSep + "KSeF" + kSep;
+    app.form.L3.caption = base + "MMR" + kSep;
+    app.form.CBrej.items = {" 2603Z "};
+    const std::string number = "5261040828-20260304-4F2A10B3C5D7-73";
+    EXPECT_EQ(FilingFolder(app, number), base + "03Z" + kSep);
+    app.form.CBrej.itemIndex = -1;
+    EXPECT_EQ(FilingFolder(app, number), base + "03Z" + kSep);
+    EXPECT_EQ(app.form.CBrej.itemIndex, -1) << "a cached answer selects nothing again";
+    app.form.L3.caption = base + "YYMM" + kSep;
+    EXPECT_EQ(FilingFolder(app, number), base + "2603" + kSep) << "a new setting is followed";
+}
+
+TEST_F(RegisterFixture, FilingFolderIgnoresNumbersWithoutAValidMonth) {
+    app.form.L3.caption = dir.str() + "KSeF" + kSep + "YYMM" + kSep;
+    for (const char* number :
+         {"5261040828-2026O304-4F2A10B3C5D7-73", "5261040828-20261304-4F2A10B3C5D7-73",
+          "5261040828-20260004-4F2A10B3C5D7-73", "5261040828-2026", "",
+          "5261040828-2026-304-4F2A10B3C5D7-73", "5261040828-20 6 304-4F2A10B3C5D7-73"}) {
+        EXPECT_EQ(FilingFolder(app, number), "") << number;
+        EXPECT_EQ(app.shell.RegisterCode, "2612Z");
+    }
+}
+
+TEST_F(RegisterFixture, BackupFileMovesTheFileAsideAndKeepsLargerBackups) {
+    const std::string path = dir.str() + "doc.pdf";
+    EXPECT_TRUE(BackupFile(path)) << "nothing to move";
+    EXPECT_FALSE(has("doc.BAK"));
+
+    dir.write("doc.pdf", "0123456789");
+    dir.write("doc.BAK", std::string(20, 'b'));
+    dir.write("doc.B00", "taken");
+    EXPECT_TRUE(BackupFile(path));
+    EXPECT_FALSE(has("doc.pdf"));
+    EXPECT_EQ(file("doc.BAK"), "0123456789");
+    EXPECT_EQ(file("doc.B01"), std::string(20, 'b'));
+    EXPECT_EQ(file("doc.B00"), "taken");
+
+    // A smaller old backup is replaced.
+    dir.write("doc.pdf", "0123456789ABCDEF");
+    EXPECT_TRUE(BackupFile(path));
+    EXPECT_EQ(file("doc.BAK"), "0123456789ABCDEF");
+    EXPECT_FALSE(has("doc.B02"));
+
+    // A name without an extension, in a folder with a dot.
+    fs::create_directories(dir.path() / "a.b");
+    dir.write("a.b/plain", "x");
+    EXPECT_TRUE(BackupFile(dir.str() + "a.b/plain"));
+    EXPECT_EQ(file("a.b/plain.BAK"), "x");
+}
+
+TEST_F(RegisterFixture, BackupFileKeepsEverythingWhenNoNumberedNameIsFree) {
+    for (int n = 0; n <= 99; ++n)
+        dir.write("doc.B" + std::string(n < 10 ? "0" : "") + std::to_string(n), "n");
+    dir.write("doc.pdf", "short");
+    dir.write("doc.BAK", "a longer old backup");
+    EXPECT_FALSE(BackupFile(dir.str() + "doc.pdf"));
+    EXPECT_EQ(file("doc.pdf"), "short");
+    EXPECT_EQ(file("doc.BAK"), "a longer old backup");
+}
+
+TEST_F(RegisterFixture, BackupFilePassesOverABackupThatCannotBeErased) {
+    // A folder in the backup's place cannot be erased like a file.
+    fs::create_directories(dir.path() / "doc.BAK" / "inside");
+    dir.write("doc.pdf", "new");
+    EXPECT_TRUE(BackupFile(dir.str() + "doc.pdf"));
+    EXPECT_EQ(file("doc.BAL"), "new");
+    fs::remove(dir.path() / "doc.BAL");
+    for (const char* name : {"doc.BAL", "doc.BAM", "doc.BAN", "doc.BAO"})
+        fs::create_directories(dir.path() / name / "inside");
+    dir.write("doc.pdf", "again");
+    EXPECT_FALSE(BackupFile(dir.str() + "doc.pdf"));
+    EXPECT_EQ(file("doc.pdf"), "again");
+}
+
+TEST_F(RegisterFixture, FileMissingAndFileSizeOf) {
+    dir.write("a.txt", "12345");
+    dir.write(".hidden", "1");
+    fs::create_directories(dir.path() / "folder");
+    EXPECT_FALSE(FileMissing(dir.str() + "a.txt"));
+    EXPECT_TRUE(FileMissing(dir.str() + "b.txt"));
+    EXPECT_TRUE(FileMissing(dir.str() + "folder"));
+    EXPECT_TRUE(FileMissing(dir.str() + ".hidden"));
+    EXPECT_EQ(FileSizeOf(dir.str() + "a.txt"), 5);
+    EXPECT_EQ(FileSizeOf(dir.str() + ".hidden"), 1);
+    EXPECT_EQ(FileSizeOf(dir.str() + "b.txt"), -1);
+    EXPECT_EQ(FileSizeOf(dir.str() + "folder"), -1);
+}
+
+} // namespace
+} // namespace ksef
