@@ -1,0 +1,274 @@
+#include "registers/table_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "registers/table_test_util.h"
+
+namespace ksef {
+namespace {
+
+using test::purchase;
+using test::Row;
+using test::sale;
+using test::table;
+
+TEST(CellReader, SkipsEmptyCellsCheckBoxesAndActions) {
+    CellReader r("check_box\t\tA\t\t B \r\nbuild\tC PLN\r\n\r\nD\xA0PLN\tE");
+    std::vector<std::string> cells;
+    for (std::string c = r.ReadCell(); !c.empty(); c = r.ReadCell())
+        cells.push_back(c);
+    EXPECT_EQ(cells, (std::vector<std::string>{"A", " B ", "C", "D", "E"}));
+    EXPECT_FALSE(r.tooLong());
+}
+
+TEST(CellReader, LoneCrOrLfStaysInTheCell) {
+    CellReader r("A\rB\tC");
+    EXPECT_EQ(r.ReadCell(), "A\rB");
+    EXPECT_EQ(r.ReadCell(), "C");
+}
+
+TEST(CellReader, CellsBeyondTheLimitAreFlagged) {
+    const std::string fitting = std::string(254, 'a') + "\tb";
+    CellReader fits(fitting);
+    EXPECT_EQ(fits.ReadCell(), std::string(250, 'a'));
+    EXPECT_EQ(fits.ReadCell(), "b");
+    EXPECT_FALSE(fits.tooLong());
+    const std::string lastCell(254, 'a');
+    CellReader last(lastCell);
+    last.ReadCell();
+    EXPECT_FALSE(last.tooLong());
+    const std::string overlong = std::string(255, 'a') + "\tb";
+    CellReader over(overlong);
+    over.ReadCell();
+    EXPECT_TRUE(over.tooLong());
+}
+
+TEST(TableKind, KnowsThePurchaseAndSalesHeaders) {
+    struct Case {
+        std::string text;
+        char kind;
+    } cases[] = {
+        {test::header('Z') + "\r\n", 'Z'},
+        {test::header('S') + "\r\n", 'S'},
+        {test::header('Z'), 0},                                // no line end
+        {"Identyfikator sprzedawcy\tNazwa sprzedawcy\r\n", 0}, // no "KSeF"
+        {"x" + test::header('Z') + "\r\n", 0},
+        {"Nr KSeF\tIdentyfikator sprzedawcy\r\n", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TableKind(c.text), c.kind) << c.text;
+}
+
+TEST(WellFormedKsefNumber, ChecksShapeAndCheckPair) {
+    struct Case {
+        const char* number;
+        bool ok;
+    } cases[] = {
+        {"5261040828-20261210-4F2A10B3C5D7-73", true},
+        {"3330007771-20261211-ABCDEF012345-D1", true},
+        {"5261040828-20261210-4F2A10B3C5D7-74", false},
+        {"5261040828-20261210-4f2a10b3c5d7-73", false},
+        {"5261040828-20261210-4F2A10B3C5D7-7", false},
+        {"526104082X-20261210-4F2A10B3C5D7-73", false},
+        {"5261040828 20261210-4F2A10B3C5D7-73", false},
+        {"Anna Zielińska", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WellFormedKsefNumber(c.number), c.ok) << c.number;
+}
+
+TEST(PlainAmount, DropsGroupingSpacesOnly) {
+    struct Case {
+        std::string cell, plain;
+    } cases[] = {
+        {"1 250,00", "1250,00"},
+        {"1\xA0"
+         "250,00",
+         "1250,00"},
+        {"1 250 000,00", "1250000,00"},
+        {"-1 250,00", "-1250,00"},
+        {"250,00", "250,00"},
+        {" 250,00", " 250,00"},
+        {"250,00 ", "250,00 "},
+        {"12 ab", "12 ab"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlainAmount(c.cell), c.plain) << c.cell;
+}
+
+TEST(ReadTable, ReadsTheSampleSalesRows) {
+    std::ifstream in(std::string(KSEF_SAMPLES_DIR) + "/sales-table.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(TableKind(text), 'S');
+    TableReading t = ReadTable(text, 'S', "3330007771");
+    ASSERT_EQ(t.outcome, TableOutcome::Rows);
+    ASSERT_EQ(t.NewRows.size(), 4u);
+    const TInvoice& retail = t.NewRows[3]; // the first row of the table comes last
+    EXPECT_EQ(retail.partyId.str(), "DETAL");
+    EXPECT_EQ(retail.partyName.str(), pl("Anna Zielińska"));
+    EXPECT_EQ(retail.country, 0);
+    EXPECT_EQ(retail.ksefNo.str(), "3330007771-20261211-ABCDEF012345-D1");
+    EXPECT_EQ(retail.gross.str(), "50,00");
+    EXPECT_EQ(retail.dayKey.str(), "261211");
+    EXPECT_EQ(retail.mark, 1);
+    const TInvoice& eu = t.NewRows[2];
+    EXPECT_EQ(eu.partyId.str(), "811569869");
+    EXPECT_EQ(eu.country, 10);
+    EXPECT_EQ(eu.net.str(), "2000,00");
+    EXPECT_EQ(eu.sendMode.str(), "Online");
+    EXPECT_EQ(t.NewRows[0].dayKey.str(), "261127");
+}
+
+TEST(ReadTable, RetailRowsAreNeverStoredShifted) {
+    struct Case {
+        std::string name;
+    } cases[] = {{"Anna Zielińska"},    {"PLanet Jan Kowalski"}, {"3M Serwis"}, {"DE"}, {"An"},
+                 {std::string(60, 'N')}};
+    for (const Case& c : cases) {
+        Row retail = sale("11.12.2026", 1, "");
+        retail.name = pl(c.name);
+        const Row next = sale("10.12.2026", 2, "PL1182225930");
+        TableReading t = ReadTable(table('S', {retail, next}), 'S', "3330007771");
+        ASSERT_EQ(t.outcome, TableOutcome::Rows) << c.name;
+        ASSERT_EQ(t.NewRows.size(), 2u) << c.name;
+        const TInvoice& r = t.NewRows[1];
+        EXPECT_EQ(r.partyId.str(), "DETAL") << c.name;
+        EXPECT_EQ(r.partyName.str(), pl(c.name).substr(0, 50)) << c.name;
+        EXPECT_EQ(r.ksefNo.str(), retail.ksefNo) << c.name;
+        EXPECT_EQ(r.invoiceNo.str(), retail.invoiceNo) << c.name;
+        EXPECT_EQ(r.gross.str(), "123,00") << c.name;
+        EXPECT_EQ(t.NewRows[0].ksefNo.str(), next.ksefNo) << c.name;
+        EXPECT_EQ(t.NewRows[0].partyId.str(), "1182225930") << c.name;
+        EXPECT_EQ(t.NewRows[0].country, 21) << c.name;
+    }
+}
+
+TEST(ReadTable, IdentifierCells) {
+    struct Case {
+        std::string id, partyId;
+        int country;
+    } cases[] = {{"DE123456789", "123456789", 10},
+                 {"XI123", "123", 28},
+                 {"AT1", "1", 1},
+                 {"GB123456789", "123456789", 0},
+                 {"5261040828", "5261040828", 0},
+                 {"12345678901234567890123", "1234567890", 0}};
+    for (const Case& c : cases) {
+        Row r = purchase("10.12.2026", 1);
+        r.id = c.id;
+        TableReading t = ReadTable(table('Z', {r}), 'Z', "");
+        ASSERT_EQ(t.NewRows.size(), 1u);
+        EXPECT_EQ(t.NewRows[0].partyId.str(), c.partyId) << c.id;
+        EXPECT_EQ(t.NewRows[0].country, c.country) << c.id;
+        EXPECT_EQ(t.NewRows[0].partyName.str(), r.name) << c.id;
+    }
+}
+
+TEST(ReadTable, AmountsAndTheGrossFallback) {
+    struct Case {
+        std::string net, gross, vat, storedNet, storedGross;
+    } cases[] = {
+        {"1 250,00 PLN", "1 537,50 PLN", "287,50 PLN", "1250,00", "1537,50"},
+        {"1\xA0"
+         "250,00\xA0PLN",
+         "1\xA0"
+         "537,50\xA0PLN",
+         "287,50", "1250,00", "1537,50"},
+        {"9,35", "0,00", "2,15", "9,35", "11,50"},
+        {"x", "y", "z", "x", "0,00"},
+    };
+    for (const Case& c : cases) {
+        Row r = purchase("10.12.2026", 1);
+        r.net = c.net;
+        r.gross = c.gross;
+        r.vat = c.vat;
+        TableReading t = ReadTable(table('Z', {r}), 'Z', "");
+        ASSERT_EQ(t.NewRows.size(), 1u) << c.net;
+        EXPECT_EQ(t.NewRows[0].net.str(), c.storedNet) << c.net;
+        EXPECT_EQ(t.NewRows[0].gross.str(), c.storedGross) << c.net;
+    }
+}
+
+// The cells shift, and the shifted rows have no valid date: refused.
+TEST(ReadTable, UnknownColumnsReadNoCell) {
+    Row r = purchase("10.12.2026", 1);
+    std::string head = test::header('Z');
+    head.replace(head.find("Nr KSeF"), 7, "Numer KSeF");
+    std::vector<std::string> seen;
+    TableEvents events;
+    events.unknownColumn = [&](const std::string& name) { seen.push_back(name); };
+    TableReading t = ReadTable(table('Z', {r}, head), 'Z', "", events);
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& name : seen)
+        EXPECT_EQ(name, "Numer ");
+    EXPECT_EQ(t.outcome, TableOutcome::OutOfLimits);
+    EXPECT_TRUE(t.NewRows.empty());
+}
+
+TEST(ReadTable, FiftyOneRowsAreKept) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.push_back(purchase("10.12.2026", i));
+    TableReading t = ReadTable(table('Z', rows), 'Z', "");
+    EXPECT_EQ(t.NewRows.size(), 51u);
+    EXPECT_EQ(t.rowsRead, 60u);
+    EXPECT_EQ(t.NewRows.front().ksefNo.str(), rows[50].ksefNo);
+    EXPECT_EQ(t.NewRows.back().ksefNo.str(), rows[0].ksefNo);
+}
+
+TEST(ReadTable, RefusesTablesOutsideTheLimits) {
+    std::string wide = test::header('Z');
+    for (int i = 0; i < 10; ++i)
+        wide += "\tX" + std::to_string(i);
+    Row longCell = purchase("10.12.2026", 1);
+    longCell.name = std::string(300, 'n');
+    Row badMonth = purchase("10.12.2026", 2);
+    badMonth.ksefDate = "10.1x.2026";
+    Row month13 = purchase("10.12.2026", 3);
+    month13.ksefDate = "10.13.2026";
+    Row noDate = purchase("10.12.2026", 4);
+    noDate.ksefDate = "brak";
+    struct Case {
+        std::string name, text;
+    } cases[] = {
+        {"21 columns", table('Z', {purchase("10.12.2026", 1)}, wide)},
+        {"long header", table('Z', {}, test::header('Z') + "\t" + std::string(200, 'h'))},
+        {"long cell", table('Z', {purchase("10.12.2026", 0), longCell})},
+        {"month not digits", table('Z', {badMonth})},
+        {"month 13", table('Z', {purchase("10.12.2026", 0), month13})},
+        {"no date in the cell", table('Z', {noDate})},
+    };
+    for (const Case& c : cases) {
+        TableReading t = ReadTable(c.text, 'Z', "");
+        EXPECT_EQ(t.outcome, TableOutcome::OutOfLimits) << c.name << " " << t.refusal;
+        EXPECT_TRUE(t.NewRows.empty()) << c.name;
+        EXPECT_FALSE(t.refusal.empty()) << c.name;
+    }
+    // Twenty columns are within the limit.
+    std::string twenty = test::header('Z');
+    for (int i = 0; i < 9; ++i)
+        twenty += "\tX" + std::to_string(i);
+    EXPECT_EQ(ReadTable(table('Z', {purchase("10.12.2026", 1)}, twenty), 'Z', "").outcome,
+              TableOutcome::Rows);
+}
+
+TEST(ReadTable, ForeignSalesAndEmptyTables) {
+    TableReading foreign = ReadTable(
+        table('S', {sale("10.12.2026", 1), sale("09.12.2026", 2, "1182225930", "9999999999")}), 'S',
+        "3330007771");
+    EXPECT_EQ(foreign.outcome, TableOutcome::Foreign);
+    EXPECT_EQ(ReadTable(table('S', {sale("10.12.2026", 1)}), 'S', "").outcome,
+              TableOutcome::Foreign)
+        << "without a NIP no sales are ours";
+    EXPECT_EQ(ReadTable(table('Z', {}), 'Z', "").outcome, TableOutcome::NoRows);
+    EXPECT_EQ(ReadTable(table('Z', {}) + "check_box\t\tbuild\r\n", 'Z', "").outcome,
+              TableOutcome::NoRows);
+}
+
+} // namespace
+} // namespace ksef
