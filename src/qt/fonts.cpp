@@ -1,6 +1,5 @@
 #include "qt/fonts.h"
 
-#include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHash>
@@ -18,14 +17,16 @@ struct Mapping {
     QStringList candidates; // installed faces, best first
 };
 
-// Tahoma comes with Wine's font package on Linux; Liberation Sans has Arial's
-// metrics; DejaVu Sans Bold is the closest in width to Arial Black among the
-// common free faces. "Small Fonts" is the last resort for texts too wide for
-// their cell, so it must scale to any height: a narrow outline face serves
-// (Wine's Small Fonts has a single bitmap size).
+// Where Tahoma is not installed, DejaVu Sans Condensed stands in: it shares
+// Tahoma's design and, in bold, its widths within a pixel or two. (Wine's
+// Tahoma Bold has the right widths but regular strokes, so it is not used.)
+// Liberation Sans has Arial's metrics; DejaVu Sans Bold is the closest in width
+// to Arial Black among the common free faces. "Small Fonts" is the last resort
+// for texts too wide for their cell, so it must scale to any height: a narrow
+// outline face serves (Wine's Small Fonts has a single bitmap size).
 const QList<Mapping>& mappings() {
     static const QList<Mapping> list = {
-        {"Tahoma", {"Tahoma", "DejaVu Sans", "Liberation Sans"}},
+        {"Tahoma", {"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans", "Liberation Sans"}},
         {"Arial CE", {"Arial", "Liberation Sans", "Arimo", "Nimbus Sans", "DejaVu Sans"}},
         {"Arial Black CE", {"Arial Black", "DejaVu Sans", "Liberation Sans"}},
         {"Small Fonts",
@@ -34,10 +35,6 @@ const QList<Mapping>& mappings() {
     };
     return list;
 }
-
-const char* const kFontFolders[] = {"/usr/share/wine/fonts", "/usr/local/share/wine/fonts",
-                                    "/opt/wine/share/wine/fonts"};
-const char* const kFontFiles[] = {"tahoma.ttf", "tahomabd.ttf"};
 
 QHash<QString, QString>& resolved() {
     static QHash<QString, QString> map;
@@ -54,12 +51,6 @@ QString resolve(const Mapping& m) {
 } // namespace
 
 void installFonts() {
-    for (const char* folder : kFontFolders) {
-        for (const char* file : kFontFiles) {
-            const QString path = QDir(QString::fromLatin1(folder)).filePath(QLatin1String(file));
-            if (QFile::exists(path)) QFontDatabase::addApplicationFont(path);
-        }
-    }
     for (const Mapping& m : mappings()) {
         const QString name = QString::fromLatin1(m.name);
         const QString family = resolve(m);

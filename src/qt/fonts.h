@@ -8,8 +8,8 @@
 
 namespace ksef {
 
-// Loads bundled faces (Wine's Tahoma and Small Fonts where installed) and
-// registers the substitutions. Call once after the QApplication exists.
+// Chooses the installed faces and registers the substitutions. Call once after
+// the QApplication exists.
 void installFonts();
 
 // The installed family that stands for one of the program's font names; other

@@ -1,7 +1,26 @@
 #include <QApplication>
+#include <QDir>
+#include <QStringList>
+
+#include "app/app.h"
+#include "qt/fonts.h"
+#include "qt/main_window.h"
+#include "qt/qt_text.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    application.setApplicationName("KSeF");
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("KSeF"));
+    ksef::installFonts();
+
+    // Inside the program every text is CP1250; the system hands over Unicode.
+    ksef::StartEnvironment environment;
+    environment.executablePath =
+        ksef::fromQString(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        environment.arguments.push_back(ksef::fromQString(arguments[i]));
+
+    ksef::MainWindow window(environment);
+    window.show();
+    return application.exec();
 }

@@ -28,6 +28,7 @@ void QtCanvas::end() {
 }
 
 QPainter& QtCanvas::painter() {
+    drawn_ = true;
     if (external_) return *external_;
     if (!own_) {
         own_ = std::make_unique<QPainter>(device_);

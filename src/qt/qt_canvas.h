@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "ports/canvas.h"
 
@@ -28,6 +29,8 @@ class QtCanvas : public Canvas {
 
     // Ends the canvas's own painter so that the device can be read or handed on.
     void end();
+    // Whether anything was drawn since the last call.
+    bool takeDrawn() { return std::exchange(drawn_, false); }
 
     void setFont(const std::string& name, int pixelHeight, bool bold) override;
     int textWidth(const std::string& text) override;
@@ -45,6 +48,7 @@ class QtCanvas : public Canvas {
     QPainter* external_ = nullptr;
     QFont font_;
     std::optional<QFontMetrics> metrics_;
+    bool drawn_ = false;
 };
 
 } // namespace ksef

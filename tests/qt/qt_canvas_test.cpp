@@ -137,9 +137,6 @@ TEST(Fonts, ProgramNamesMapToInstalledFaces) {
         const QFont font = cellFont(name, 16, false);
         EXPECT_EQ(QFontInfo(font).family(), mappedFamily(QString::fromLatin1(name))) << name;
     }
-    if (QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"))) {
-        EXPECT_EQ(mappedFamily(QStringLiteral("Tahoma")), QStringLiteral("Tahoma"));
-    }
     EXPECT_EQ(formFont().pixelSize(), 13);
     EXPECT_TRUE(formFont().bold());
 }
@@ -148,6 +145,14 @@ TEST(Fonts, ArialIsMetricCompatibleWhereLiberationIsInstalled) {
     if (!QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
         GTEST_SKIP() << "Liberation Sans is not installed";
     EXPECT_EQ(mappedFamily(QStringLiteral("Arial CE")), QStringLiteral("Liberation Sans"));
+}
+
+// The form was laid out for Tahoma Bold 13 px, where the labels "Arkusz" and
+// "Rejestr (YYMMR)" are 45 and 113 pixels wide; the stand-in must not be much wider.
+TEST(Fonts, FormFontKeepsTheWidthsTheFormWasDesignedFor) {
+    const QFontMetrics metrics(formFont());
+    EXPECT_NEAR(metrics.horizontalAdvance(QStringLiteral("Arkusz")), 45, 3);
+    EXPECT_NEAR(metrics.horizontalAdvance(QStringLiteral("Rejestr (YYMMR)")), 113, 6);
 }
 
 } // namespace

@@ -1,0 +1,211 @@
+#include "qt/form_widgets.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include "qt/glyphs.h"
+
+namespace ksef {
+
+GlyphButton::GlyphButton(const QIcon& glyph, int spacing, QWidget* parent)
+    : QPushButton(parent), glyph_(glyph), spacing_(spacing) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoDefault(false);
+}
+
+void GlyphButton::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    p.fillRect(rect(), palette().window()); // the parent's colour behind the rounded corners
+
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    p.drawControl(QStyle::CE_PushButtonBevel, option);
+
+    const QString caption = text();
+    const int textWidth = caption.isEmpty() ? 0 : fontMetrics().horizontalAdvance(caption);
+    const bool hasGlyph = !glyph_.isNull();
+    const int gap = hasGlyph && !caption.isEmpty() ? spacing_ : 0;
+    const int total = textWidth + gap + (hasGlyph ? kGlyphSize : 0);
+    int x = (width() - total) / 2;
+    if (isDown()) x += 1;
+    const int shift = isDown() ? 1 : 0;
+
+    if (!caption.isEmpty()) {
+        const QRect textRect(x, shift, textWidth, height());
+        p.drawItemText(textRect, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), caption,
+                       QPalette::ButtonText);
+    }
+    if (hasGlyph) {
+        const QPixmap pixmap = glyph_.pixmap(QSize(kGlyphSize, kGlyphSize),
+                                             isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        p.drawPixmap(x + textWidth + gap, (height() - kGlyphSize) / 2 + shift, kGlyphSize,
+                     kGlyphSize, pixmap);
+    }
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(4, 4, -4, -4);
+        p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}
+
+void GlyphButton::contextMenuEvent(QContextMenuEvent* event) {
+    if (onContextMenu) {
+        onContextMenu();
+        event->accept();
+    } else {
+        QPushButton::contextMenuEvent(event);
+    }
+}
+
+BevelPanel::BevelPanel(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void BevelPanel::setLook(Bevel outer, Bevel inner, int bevelWidth, int borderWidth) {
+    if (outer_ == outer && inner_ == inner && bevelWidth_ == bevelWidth &&
+        borderWidth_ == borderWidth)
+        return;
+    outer_ = outer;
+    inner_ = inner;
+    bevelWidth_ = bevelWidth;
+    borderWidth_ = borderWidth;
+    update();
+}
+
+void BevelPanel::setCaption(const QString& caption) {
+    if (caption_ == caption) return;
+    caption_ = caption;
+    update();
+}
+
+void BevelPanel::setColours(const QColor& fill, const QColor& text) {
+    if (fill_ == fill && text_ == text) return;
+    fill_ = fill;
+    text_ = text;
+    update();
+}
+
+namespace {
+
+// One bevel of the given width just inside rect; returns the rect inside it.
+QRect drawBevel(QPainter& p, QRect rect, Bevel bevel, int width) {
+    if (bevel == Bevel::None) return rect;
+    const QColor light(255, 255, 255);
+    const QColor dark(160, 160, 160);
+    const QColor topLeft = bevel == Bevel::Raised ? light : dark;
+    const QColor bottomRight = bevel == Bevel::Raised ? dark : light;
+    for (int i = 0; i < width; ++i) {
+        p.fillRect(rect.left(), rect.top(), rect.width(), 1, topLeft);
+        p.fillRect(rect.left(), rect.top(), 1, rect.height(), topLeft);
+        p.fillRect(rect.left(), rect.bottom(), rect.width(), 1, bottomRight);
+        p.fillRect(rect.right(), rect.top(), 1, rect.height(), bottomRight);
+        rect.adjust(1, 1, -1, -1);
+    }
+    return rect;
+}
+
+} // namespace
+
+void BevelPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), fill_.isValid() ? fill_ : palette().window().color());
+    QRect inside = drawBevel(p, rect(), outer_, bevelWidth_);
+    inside.adjust(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_);
+    inside = drawBevel(p, inside, inner_, bevelWidth_);
+    if (caption_.isEmpty()) return;
+    p.setPen(text_.isValid() ? text_ : palette().windowText().color());
+    p.setFont(font());
+    p.drawText(inside, Qt::AlignCenter | Qt::TextSingleLine, caption_);
+}
+
+void BevelPanel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        onClick)
+        onClick();
+}
+
+SheetImageView::SheetImageView(const QImage& image, QWidget* parent)
+    : QWidget(parent), image_(image) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void SheetImageView::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.fillRect(event->rect(), palette().window());
+    p.drawImage(event->rect().topLeft(), image_, event->rect());
+}
+
+void SheetImageView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressed_ = true;
+}
+
+// A click counts when the button goes up, except the release that ends a
+// double click, which has had its own event.
+void SheetImageView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const bool click =
+        pressed_ && !afterDoubleClick_ && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    afterDoubleClick_ = false;
+    if (click && onClick) onClick(int(event->position().y()));
+}
+
+void SheetImageView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    afterDoubleClick_ = true;
+    if (onDoubleClick) onDoubleClick(int(event->position().y()));
+}
+
+void SheetImageView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    if (onContextMenu) onContextMenu(event->pos().y());
+}
+
+DropDownStyle* DropDownStyle::instance() {
+    static DropDownStyle* style = [] {
+        auto* s = new DropDownStyle;
+        s->setParent(qApp); // outlives every window
+        return s;
+    }();
+    return style;
+}
+
+QRect DropDownStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                                    SubControl sub, const QWidget* widget) const {
+    if (control != CC_ComboBox) return QProxyStyle::subControlRect(control, option, sub, widget);
+    constexpr int frame = 2, arrow = 17;
+    const QRect r = option->rect;
+    switch (sub) {
+    case SC_ComboBoxArrow:
+        return visualRect(
+            option->direction, r,
+            QRect(r.right() - frame - arrow + 1, r.top() + frame, arrow, r.height() - 2 * frame));
+    case SC_ComboBoxEditField:
+        return visualRect(option->direction, r,
+                          QRect(r.left() + frame + 1, r.top() + frame,
+                                r.width() - 2 * frame - arrow - 1, r.height() - 2 * frame));
+    default:
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    }
+}
+
+FixedRowDelegate::FixedRowDelegate(int rowHeight, QObject* parent)
+    : QStyledItemDelegate(parent), rowHeight_(rowHeight) {}
+
+QSize FixedRowDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(rowHeight_);
+    return size;
+}
+
+} // namespace ksef

@@ -1,0 +1,105 @@
+#pragma once
+// The widgets of the form that Qt has no exact counterpart for: buttons with the
+// glyph to the right of the caption, panels with bevels, the sheet image, and
+// list rows of a fixed height.
+#include <QIcon>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <functional>
+
+#include "app/form_model.h"
+
+class QImage;
+
+namespace ksef {
+
+// A push button that draws its caption and then, to its right, its glyph;
+// the pair is centred on the button.
+class GlyphButton : public QPushButton {
+    Q_OBJECT
+  public:
+    GlyphButton(const QIcon& glyph, int spacing, QWidget* parent);
+    // Right clicks (context menu requests) go here.
+    std::function<void()> onContextMenu;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    QIcon glyph_;
+    int spacing_;
+};
+
+// A panel: a filled rectangle with an outer and an inner bevel and a centred caption.
+class BevelPanel : public QWidget {
+    Q_OBJECT
+  public:
+    explicit BevelPanel(QWidget* parent);
+    void setLook(Bevel outer, Bevel inner, int bevelWidth, int borderWidth);
+    void setCaption(const QString& caption);
+    void setColours(const QColor& fill, const QColor& text);
+    QString caption() const { return caption_; }
+    std::function<void()> onClick;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    Bevel outer_ = Bevel::Raised;
+    Bevel inner_ = Bevel::None;
+    int bevelWidth_ = 1;
+    int borderWidth_ = 0;
+    QString caption_;
+    QColor fill_;
+    QColor text_;
+};
+
+// The sheet image A4: shows a QImage at its top left corner and reports clicks,
+// double clicks and right clicks with the row of the image they hit.
+class SheetImageView : public QWidget {
+    Q_OBJECT
+  public:
+    SheetImageView(const QImage& image, QWidget* parent);
+    std::function<void(int imageY)> onClick;
+    std::function<void(int imageY)> onDoubleClick;
+    std::function<void(int imageY)> onContextMenu;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    const QImage& image_;
+    bool pressed_ = false;
+    bool afterDoubleClick_ = false;
+};
+
+// Drop-down lists with a narrow arrow button, so that their short items fit
+// the widths the form gives them. One instance lives with the application.
+class DropDownStyle : public QProxyStyle {
+    Q_OBJECT
+  public:
+    static DropDownStyle* instance();
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override;
+};
+
+// Rows of one fixed height in lists and drop-down lists.
+class FixedRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+  public:
+    FixedRowDelegate(int rowHeight, QObject* parent);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  private:
+    int rowHeight_;
+};
+
+} // namespace ksef

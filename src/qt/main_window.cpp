@@ -1,0 +1,466 @@
+#include "qt/main_window.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QWindow>
+#include <algorithm>
+
+#include "app/shell_cycle.h"
+#include "qt/fonts.h"
+#include "qt/form_widgets.h"
+#include "qt/glyphs.h"
+#include "qt/qt_text.h"
+#include "sheet/marking.h"
+
+namespace ksef {
+
+namespace {
+
+const QEvent::Type kTickEvent = QEvent::Type(QEvent::registerEventType());
+
+void setRole(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+    if (widget->palette().color(role) == colour &&
+        widget->palette().isBrushSet(QPalette::Active, role))
+        return;
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+Handlers Handlers::standard() {
+    Handlers h;
+    h.activate = ksef::A4LKlik;
+    h.impKlik = ksef::impKlik;
+    h.endKlik = ksef::endKlik;
+    h.A4LKlik = ksef::A4LKlik;
+    h.A4DblKl = ksef::A4DblKl;
+    h.A4de = ksef::A4de;
+    h.usuKlik = ksef::usuKlik;
+    h.usuExit = ksef::usuExit;
+    h.zazKlik = ksef::zazKlik;
+    h.arkChan = ksef::arkChan;
+    h.rejChan = ksef::rejChan;
+    h.tick = ksef::TiTimer;
+    h.paint = ksef::FormPaint;
+    return h;
+}
+
+MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handlers handlers)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      image_(kSheetImageWidth, kSheetImageHeight, QImage::Format_RGB32), windowPort_(*this),
+      canvas_(image_), app_(Ports{windowPort_, clipboard_, shell_, printer_, canvas_, clock_}),
+      handlers_(std::move(handlers)) {
+    image_.fill(Qt::white);
+    setFont(formFont());
+    setCursor(Qt::PointingHandCursor);
+    setAutoFillBackground(true);
+    createWidgets();
+    connectHandlers();
+
+    FCreate(app_, environment);
+    sync();
+
+    timer_.setInterval(1000);
+    connect(&timer_, &QTimer::timeout, this, &MainWindow::queueTick);
+    if (timer == Timer::Running) timer_.start();
+}
+
+MainWindow::~MainWindow() {
+    timer_.stop();
+}
+
+QWidget* MainWindow::widget(const std::string& name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : mirrors_[it->second].widget;
+}
+
+MainWindow::Mirror* MainWindow::mirrorOf(const std::string& name) {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : &mirrors_[it->second];
+}
+
+const QImage& MainWindow::sheetImage() {
+    canvas_.end();
+    return image_;
+}
+
+void MainWindow::createWidgets() {
+    for (Control* control : app_.form.controls()) {
+        QWidget* parent = this;
+        if (control->parent) parent = widget(control->parent->name);
+        QWidget* w = createWidget(*control, parent ? parent : this);
+        w->setObjectName(QString::fromLatin1(control->name.c_str()));
+        if (!control->hint.empty()) w->setToolTip(toQString(control->hint));
+        byName_[control->name] = mirrors_.size();
+        mirrors_.push_back({control, w, {}});
+    }
+}
+
+QWidget* MainWindow::createWidget(Control& c, QWidget* parent) {
+    const Qt::FocusPolicy focus = c.tabStop ? Qt::StrongFocus : Qt::ClickFocus;
+    switch (c.kind) {
+    case ControlKind::Label: {
+        auto* label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setAutoFillBackground(!c.transparent);
+        return label;
+    }
+    case ControlKind::ComboBox: {
+        auto* combo = new QComboBox(parent);
+        combo->setStyle(DropDownStyle::instance());
+        combo->setEditable(false);
+        auto* view = new QListView(combo);
+        view->setUniformItemSizes(true);
+        view->setItemDelegate(new FixedRowDelegate(c.itemHeight, view));
+        combo->setView(view);
+        combo->setMaxVisibleItems(c.dropDownCount);
+        combo->setFocusPolicy(focus);
+        combo->setBackgroundRole(QPalette::Window);
+        combo->setAutoFillBackground(true);
+        return combo;
+    }
+    case ControlKind::GlyphButton: {
+        auto* button = new GlyphButton(glyphIcon(c.glyph, style()), c.glyphSpacing, parent);
+        button->setFocusPolicy(focus);
+        return button;
+    }
+    case ControlKind::ListBox: {
+        auto* list = new QListWidget(parent);
+        list->setSelectionMode(c.multiSelect ? QAbstractItemView::ExtendedSelection
+                                             : QAbstractItemView::SingleSelection);
+        list->setUniformItemSizes(true);
+        list->setItemDelegate(new FixedRowDelegate(c.itemHeight, list));
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setTextElideMode(Qt::ElideNone);
+        list->setWordWrap(false);
+        list->setFocusPolicy(focus);
+        list->setAutoFillBackground(true);
+        return list;
+    }
+    case ControlKind::Panel:
+        return new BevelPanel(parent);
+    case ControlKind::Edit: {
+        auto* edit = new QLineEdit(parent);
+        edit->setFocusPolicy(focus);
+        edit->setAutoFillBackground(true);
+        return edit;
+    }
+    case ControlKind::Image: {
+        auto* view = new SheetImageView(image_, parent);
+        return view;
+    }
+    }
+    return new QWidget(parent);
+}
+
+void MainWindow::connectHandlers() {
+    FormModel& f = app_.form;
+    const Handlers& h = handlers_;
+    auto list = [&](Control& c, const Handlers::Handler& handler) {
+        auto* combo = static_cast<QComboBox*>(widget(c.name));
+        connect(combo, &QComboBox::activated, this,
+                [this, &c, handler](int index) { choose(c, index, handler); });
+    };
+    list(f.CBark, h.arkChan);
+    list(f.CBrej, h.rejChan);
+    list(f.CBdru, h.druChan);
+    list(f.CB, {});
+
+    auto click = [&](Control& c, const Handlers::Handler& handler) {
+        auto* button = static_cast<GlyphButton*>(widget(c.name));
+        connect(button, &QPushButton::clicked, this, [this, handler] { run(handler); });
+    };
+    click(f.BBimp, h.impKlik);
+    click(f.BBend, h.endKlik);
+    click(f.BBnus, h.A4LKlik);
+    click(f.BBusu, h.usuKlik);
+    click(f.BBzaz, h.zazKlik);
+    click(f.BBdru, h.druKlik);
+    click(f.BBdrw, h.drwKlik);
+    click(f.BBzat, h.zatKlik);
+    click(f.BBgov, h.govKlik);
+    click(f.BBpot, h.potKlik);
+    static_cast<GlyphButton*>(widget("BBgov"))->onContextMenu = [this] { run(handlers_.gTst); };
+    widget("BBusu")->installEventFilter(this);
+
+    for (Control* c : {&f.P1, &f.P2})
+        static_cast<BevelPanel*>(widget(c->name))->onClick = [this] { run(handlers_.przKlik); };
+    for (Control* c : {&f.L1, &f.L2, &f.L3})
+        widget(c->name)->installEventFilter(this);
+
+    auto* edit = static_cast<QLineEdit*>(widget("E1"));
+    connect(edit, &QLineEdit::textEdited, this,
+            [this](const QString& text) { app_.form.E1.caption = fromQString(text); });
+
+    auto* sheet = static_cast<SheetImageView*>(widget("A4"));
+    sheet->onClick = [this](int y) { clickOnSheet(handlers_.A4LKlik, y); };
+    sheet->onDoubleClick = [this](int y) { clickOnSheet(handlers_.A4DblKl, y); };
+    sheet->onContextMenu = [this](int y) { clickOnSheet(handlers_.A4de, y); };
+
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { userFocusChanged(now); });
+}
+
+void MainWindow::run(const Handlers::Handler& handler) {
+    if (!handler || closed_) return;
+    handler(app_);
+    sync();
+}
+
+void MainWindow::choose(Control& list, int index, const Handlers::Handler& handler) {
+    list.itemIndex = index;
+    if (handler)
+        run(handler);
+    else
+        sync();
+}
+
+void MainWindow::clickOnSheet(const Handlers::Handler& handler, int imageY) {
+    const std::optional<int> outer = eventImageY_;
+    eventImageY_ = imageY;
+    run(handler);
+    eventImageY_ = outer;
+}
+
+int MainWindow::pointerImageY() {
+    if (eventImageY_) return *eventImageY_;
+    return widget("A4")->mapFromGlobal(QCursor::pos()).y();
+}
+
+void MainWindow::userFocusChanged(QWidget* now) {
+    std::string name;
+    for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
+        auto it = std::find_if(mirrors_.begin(), mirrors_.end(),
+                               [w](const Mirror& m) { return m.widget == w; });
+        if (it != mirrors_.end()) {
+            name = it->control->name;
+            break;
+        }
+    }
+    if (!now || now->window() != this) return; // another window or none: keep the model's
+    app_.form.focus = name;
+    syncedFocus_ = name;
+}
+
+void MainWindow::queueTick() {
+    QCoreApplication::postEvent(this, new QEvent(kTickEvent));
+}
+
+void MainWindow::tick() {
+    if (closed_ || !handlers_.tick) return;
+    handlers_.tick(app_);
+    sync();
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == kTickEvent) {
+        tick();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+    // The form's own paint message first lets the sheet be drawn into the image.
+    if (handlers_.paint && !closed_) handlers_.paint(app_);
+    flushSheet();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    closed_ = true;
+    timer_.stop();
+    event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !closed_)
+        run(handlers_.activate);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget("BBusu") && event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Focus that leaves with the whole window, or to a pop-up, stays put.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(
+                this, [this] { run(handlers_.usuExit); }, Qt::QueuedConnection);
+    }
+    if (event->type() == QEvent::MouseButtonRelease &&
+        (watched == widget("L1") || watched == widget("L2") || watched == widget("L3")))
+        run(handlers_.przKlik);
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::flushSheet() {
+    if (!canvas_.takeDrawn()) return;
+    canvas_.end();
+    widget("A4")->update();
+}
+
+void MainWindow::sync() {
+    syncForm();
+    for (Mirror& mirror : mirrors_)
+        syncControl(mirror);
+    syncFocus();
+    flushSheet();
+}
+
+void MainWindow::syncForm() {
+    const FormModel& f = app_.form;
+    const QString title = toQString(f.caption);
+    if (windowTitle() != title) setWindowTitle(title);
+    setRole(this, QPalette::Window, toQColor(f.colour));
+
+    const QSize client(f.clientWidth, f.clientHeight);
+    if (size() != client || minimumSize() != client || maximumSize() != client)
+        setFixedSize(client);
+
+    if (f.centred) {
+        if (!placed_) {
+            const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+            if (s) move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+            placed_ = true;
+        }
+    } else if (pos() != QPoint(f.left, f.top)) {
+        move(f.left, f.top);
+    }
+
+    const bool onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (onTop != f.stayOnTop) {
+        // Changing the flag of a shown window through the widget would hide it.
+        if (QWindow* handle = windowHandle()) {
+            handle->setFlag(Qt::WindowStaysOnTopHint, f.stayOnTop);
+            overrideWindowFlags(handle->flags());
+        } else {
+            setWindowFlag(Qt::WindowStaysOnTopHint, f.stayOnTop);
+        }
+        if (f.stayOnTop && isVisible()) {
+            raise();
+            activateWindow();
+        }
+    }
+}
+
+void MainWindow::syncControl(Mirror& mirror) {
+    const Control& c = *mirror.control;
+    QWidget* w = mirror.widget;
+    const QSignalBlocker blocker(w);
+
+    QRect geometry(c.left, c.top, c.width, c.height);
+    if (c.kind == ControlKind::Label && !c.caption.empty()) {
+        // Labels size themselves to their text.
+        const int textWidth = w->fontMetrics().horizontalAdvance(toQString(c.caption));
+        geometry.setWidth(std::max(c.width, textWidth));
+    }
+    if (w->geometry() != geometry) w->setGeometry(geometry);
+    if (w->isHidden() == c.visible) w->setVisible(c.visible);
+    if (w->testAttribute(Qt::WA_Disabled) == c.enabled) w->setEnabled(c.enabled);
+
+    const QColor colour = toQColor(c.colour);
+    const QColor fontColour = toQColor(c.fontColour);
+    switch (c.kind) {
+    case ControlKind::Label: {
+        auto* label = static_cast<QLabel*>(w);
+        const QString text = toQString(c.caption);
+        if (label->text() != text) label->setText(text);
+        if (!c.transparent) setRole(w, QPalette::Window, colour);
+        setRole(w, QPalette::WindowText, fontColour);
+        break;
+    }
+    case ControlKind::ComboBox: {
+        auto* combo = static_cast<QComboBox*>(w);
+        if (mirror.items != c.items) {
+            combo->clear();
+            QStringList items;
+            for (const std::string& item : c.items)
+                items << toQString(item);
+            combo->addItems(items);
+            mirror.items = c.items;
+        }
+        const int index = c.itemIndex < int(c.items.size()) ? c.itemIndex : -1;
+        if (combo->currentIndex() != index) combo->setCurrentIndex(index);
+        setRole(w, QPalette::Button, colour);
+        setRole(w, QPalette::Base, colour);
+        setRole(w, QPalette::ButtonText, fontColour);
+        setRole(w, QPalette::Text, fontColour);
+        break;
+    }
+    case ControlKind::GlyphButton: {
+        auto* button = static_cast<QPushButton*>(w);
+        const QString text = toQString(c.caption);
+        if (button->text() != text) button->setText(text);
+        break;
+    }
+    case ControlKind::ListBox: {
+        auto* list = static_cast<QListWidget*>(w);
+        // The history only grows; anything else is mirrored anew.
+        bool same = mirror.items.size() <= c.items.size() &&
+                    std::equal(mirror.items.begin(), mirror.items.end(), c.items.begin());
+        if (!same) {
+            list->clear();
+            mirror.items.clear();
+        }
+        if (mirror.items.size() < c.items.size()) {
+            QStringList lines;
+            for (size_t i = mirror.items.size(); i < c.items.size(); ++i)
+                lines << toQString(c.items[i]);
+            list->addItems(lines);
+            mirror.items = c.items;
+        }
+        if (c.itemIndex >= 0 && c.itemIndex < list->count() && list->currentRow() != c.itemIndex) {
+            list->setCurrentRow(c.itemIndex, QItemSelectionModel::NoUpdate);
+            list->scrollToItem(list->item(c.itemIndex));
+        }
+        setRole(w, QPalette::Base, colour);
+        setRole(w, QPalette::Text, fontColour);
+        break;
+    }
+    case ControlKind::Panel: {
+        auto* panel = static_cast<BevelPanel*>(w);
+        panel->setLook(c.bevelOuter, c.bevelInner, c.bevelWidth, c.borderWidth);
+        panel->setCaption(toQString(c.caption));
+        panel->setColours(colour, fontColour);
+        setRole(w, QPalette::Window, colour); // behind the children's corners
+        break;
+    }
+    case ControlKind::Edit: {
+        auto* edit = static_cast<QLineEdit*>(w);
+        const QString text = toQString(c.caption);
+        if (edit->text() != text) edit->setText(text);
+        setRole(w, QPalette::Base, colour);
+        setRole(w, QPalette::Text, fontColour);
+        break;
+    }
+    case ControlKind::Image:
+        break;
+    }
+}
+
+void MainWindow::syncFocus() {
+    const FormModel& f = app_.form;
+    if (f.focus == syncedFocus_) return;
+    syncedFocus_ = f.focus;
+    QWidget* w = widget(f.focus);
+    if (!w) return;
+    w->setFocus(Qt::OtherFocusReason);
+    if (f.selectAllInFocus)
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
+}
+
+} // namespace ksef

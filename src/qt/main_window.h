@@ -1,0 +1,113 @@
+#pragma once
+// The main window: one widget per control of the form model. It mirrors the
+// model into the widgets (sync) and feeds the user's input back into the model
+// before it calls the handler. It holds no rule of its own.
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "qt/qt_canvas.h"
+#include "qt/qt_clipboard.h"
+#include "qt/qt_clock.h"
+#include "qt/qt_printer.h"
+#include "qt/qt_shell.h"
+#include "qt/qt_window.h"
+
+namespace ksef {
+
+constexpr int kSheetImageWidth = 1950;
+constexpr int kSheetImageHeight = 2800;
+
+// The handlers the window calls for the user's actions. Printing, the settings
+// panel and the web links add theirs here when they come.
+struct Handlers {
+    using Handler = std::function<void(App&)>;
+    Handler activate, impKlik, endKlik, A4LKlik, A4DblKl, A4de, usuKlik, usuExit, zazKlik;
+    Handler arkChan, rejChan, druChan;
+    Handler druKlik, drwKlik, zatKlik, govKlik, gTst, przKlik, potKlik;
+    Handler tick;  // TiTimer
+    Handler paint; // the form's paint message
+    static Handlers standard();
+};
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+  public:
+    enum class Timer { Running, Stopped };
+
+    // Runs the start-up order of the form; show() it afterwards.
+    explicit MainWindow(const StartEnvironment& environment, Timer timer = Timer::Running,
+                        Handlers handlers = Handlers::standard());
+    ~MainWindow() override;
+
+    App& app() { return app_; }
+    // Copies the model into the widgets; raises no change events.
+    void sync();
+    // The widget of a control by its name; nullptr for an unknown name.
+    QWidget* widget(const std::string& name) const;
+    // The sheet image with everything drawn so far.
+    const QImage& sheetImage();
+    QtCanvas& sheetCanvas() { return canvas_; }
+    QtPrinter& printer() { return printer_; }
+
+    // One timer tick, now.
+    void tick();
+    // What the timer does each second: queue a tick, so that a tick can also
+    // run inside a long operation that lets messages through.
+    void queueTick();
+    // The pointer's row in the sheet image's pixels.
+    int pointerImageY();
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct Mirror {
+        Control* control;
+        QWidget* widget;
+        std::vector<std::string> items; // what a list shows
+    };
+
+    void createWidgets();
+    QWidget* createWidget(Control& control, QWidget* parent);
+    void connectHandlers();
+    void syncForm();
+    void syncControl(Mirror& mirror);
+    void syncFocus();
+    void flushSheet();
+    void run(const Handlers::Handler& handler);
+    void choose(Control& list, int index, const Handlers::Handler& handler);
+    void clickOnSheet(const Handlers::Handler& handler, int imageY);
+    void userFocusChanged(QWidget* now);
+    Mirror* mirrorOf(const std::string& name);
+
+    QImage image_;
+    QtWindow windowPort_;
+    QtClipboard clipboard_;
+    QtShell shell_;
+    QtPrinter printer_;
+    QtCanvas canvas_;
+    QtClock clock_;
+    App app_;
+    Handlers handlers_;
+
+    QTimer timer_;
+    std::vector<Mirror> mirrors_;
+    std::map<std::string, size_t> byName_;
+    std::string syncedFocus_;
+    std::optional<int> eventImageY_;
+    bool placed_ = false;
+    bool closed_ = false;
+};
+
+} // namespace ksef

@@ -1,0 +1,12 @@
+#include "qt/qt_clock.h"
+
+#include <QDate>
+
+namespace ksef {
+
+Date QtClock::today() {
+    const QDate date = QDate::currentDate();
+    return {date.year(), date.month(), date.day()};
+}
+
+} // namespace ksef

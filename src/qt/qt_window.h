@@ -1,0 +1,24 @@
+#pragma once
+#include "ports/window.h"
+
+namespace ksef {
+
+class MainWindow;
+
+// The window port on the real main window.
+class QtWindow : public Window {
+  public:
+    explicit QtWindow(MainWindow& window) : window_(window) {}
+    void processPendingMessages() override;
+    int screenHeight() override;
+    int frameWidth() override;
+    int frameHeight() override;
+    int textWidth(const std::string& text) override;
+    int pointerImageY() override;
+    void close() override;
+
+  private:
+    MainWindow& window_;
+};
+
+} // namespace ksef
