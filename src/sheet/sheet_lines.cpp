@@ -93,7 +93,34 @@ bool IsTaggedCell(std::string_view text) {
     return !text.empty() && text[0] == '.' && text.find('.', 1) != std::string_view::npos;
 }
 
+namespace {
+constexpr std::string_view kValueSeparator = " = ";
+}
+
+CellValueIndex::CellValueIndex(const App& app) : app_(app) {
+    for (const std::string& entry : app.sheet.CellValues) {
+        std::string_view text(entry);
+        if (text.substr(0, 2) != "  ") continue;
+        size_t separator = text.find(kValueSeparator, 2);
+        if (separator == std::string_view::npos) continue;
+        // The last entry of a key wins, as in the search.
+        values_[text.substr(2, separator - 2)] =
+            text.substr(separator + kValueSeparator.size(), 99);
+    }
+}
+
+std::string CellValueIndex::lookup(std::string_view key) const {
+    // A key with a space or "=" could match entries of other shapes: search.
+    if (key.find_first_of(" =") != std::string_view::npos) return LookupCellValue(app_, key);
+    auto found = values_.find(key);
+    return found == values_.end() ? std::string() : std::string(found->second);
+}
+
 std::string ResolveCellText(const App& app, std::string_view text) {
+    return ResolveCellText(app, CellValueIndex(app), text);
+}
+
+std::string ResolveCellText(const App& app, const CellValueIndex& index, std::string_view text) {
     if (!IsTaggedCell(text)) return std::string(text);
     size_t second = text.find('.', 1);
     if (app.sheet.CellValues.empty()) {
@@ -102,7 +129,7 @@ std::string ResolveCellText(const App& app, std::string_view text) {
         return std::string(start == std::string_view::npos ? std::string_view()
                                                            : sample.substr(start));
     }
-    return LookupCellValue(app, text.substr(1, second - 1));
+    return index.lookup(text.substr(1, second - 1));
 }
 
 std::string SheetItem(int sheet) {

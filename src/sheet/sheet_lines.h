@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "ports/colour.h"
 
@@ -38,10 +39,23 @@ struct SheetLine {
 };
 SheetLine ReadSheetLine(std::string_view line);
 
+// The cell values by key, for a paint that looks up hundreds of them; gives
+// what LookupCellValue gives.
+class CellValueIndex {
+  public:
+    explicit CellValueIndex(const App& app);
+    std::string lookup(std::string_view key) const;
+
+  private:
+    const App& app_;
+    std::unordered_map<std::string_view, std::string_view> values_;
+};
+
 // The text a cell shows: a tagged cell ".NrF12. sample" shows the value of its
 // key, or its sample while there are no cell values at all.
 bool IsTaggedCell(std::string_view text);
 std::string ResolveCellText(const App& app, std::string_view text);
+std::string ResolveCellText(const App& app, const CellValueIndex& index, std::string_view text);
 
 // "  1 ", " 10 ": text order is number order.
 std::string SheetItem(int sheet);

@@ -36,6 +36,7 @@ struct Paint {
     int minTop = 9999, minLeft = 9999;
     std::vector<Fill> fills;
     int nameHeadingTop = -1;
+    const CellValueIndex& values;
 
     int Y(int u) const { return SheetToPixel(u, minTop, sph); }
     int X(int u) const { return SheetToPixel(u, minLeft, sph); }
@@ -82,8 +83,9 @@ void ruleStep(Paint& p, int pass, const SheetLine& line) {
                   line.kind == 'L' ? kLightRuleColour : clBlack, 1);
 }
 
-FittedFont cachedFit(App& app, Canvas& canvas, const std::string& font, bool bold,
-                     const std::string& text, int width, int height) {
+// The fit of a text and its size in the fitted font.
+FontFit cachedFit(App& app, Canvas& canvas, const std::string& font, bool bold,
+                  const std::string& text, int width, int height) {
     SheetState& s = app.sheet;
     if (s.fitCanvas != &canvas || s.fitCache.size() > 20000) {
         s.fitCache.clear();
@@ -92,11 +94,12 @@ FittedFont cachedFit(App& app, Canvas& canvas, const std::string& font, bool bol
     FontFitKey key{font, bold, text, width, height};
     if (auto found = s.fitCache.find(key); found != s.fitCache.end()) {
         canvas.setFont(found->second.fontName, found->second.height, bold);
-        return {found->second.fontName, found->second.height};
+        return found->second;
     }
     FittedFont fit = FitFont(canvas, font, bold, text, width, height);
-    s.fitCache.emplace(std::move(key), FontFit{fit.name, fit.height});
-    return fit;
+    FontFit result{fit.name, fit.height, canvas.textWidth(text), canvas.textHeight(text)};
+    s.fitCache.emplace(std::move(key), result);
+    return result;
 }
 
 void textStep(Paint& p, int pass, const SheetLine& line) {
@@ -120,7 +123,7 @@ void textStep(Paint& p, int pass, const SheetLine& line) {
     std::string text = line.text;
     if (!text.empty() && text[0] == '.') {
         font = s.TagFontName;
-        text = ResolveCellText(p.app, text);
+        text = ResolveCellText(p.app, p.values, text);
     }
     text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
     if (text.empty()) {
@@ -128,9 +131,9 @@ void textStep(Paint& p, int pass, const SheetLine& line) {
         text = "0";
     }
     const bool bold = line.kind >= 'a' && line.kind <= 'z';
-    cachedFit(p.app, p.canvas, font, bold, text, box.width, box.height);
+    const FontFit fit = cachedFit(p.app, p.canvas, font, bold, text, box.width, box.height);
 
-    const int w = p.canvas.textWidth(text);
+    const int w = fit.textWidth;
     int x = box.left;
     if (line.kind == 'C' || line.kind == 'c')
         x += (box.width - w) / 2;
@@ -144,7 +147,7 @@ void textStep(Paint& p, int pass, const SheetLine& line) {
             break;
         }
     }
-    const int y = box.top + (box.height - p.canvas.textHeight(text)) / 2;
+    const int y = box.top + (box.height - fit.textHeight) / 2;
     p.canvas.textOut(x, y, text, clBlack, background);
 }
 
@@ -207,7 +210,8 @@ void PaintSheet(App& app) {
     SheetState& s = app.sheet;
     s.TextFontName = "Arial CE";
     s.TagFontName = "Arial Black CE";
-    Paint p{app, app.ports.sheetCanvas, app.shell.SheetPixelHeight, 9999, 9999, {}, -1};
+    const CellValueIndex values(app);
+    Paint p{app, app.ports.sheetCanvas, app.shell.SheetPixelHeight, 9999, 9999, {}, -1, values};
     ClearSheetImage(app);
 
     std::vector<SheetLine> lines;

@@ -1,9 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <map>
 #include <random>
 #include <string>
-#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "registers/invoice.h"
@@ -18,8 +17,22 @@ class Canvas;
 struct FontFit {
     std::string fontName;
     int height = 0;
+    int textWidth = 0, textHeight = 0; // of the text in the fitted font
 };
-using FontFitKey = std::tuple<std::string, bool, std::string, int, int>; // font, bold, text, W, H
+struct FontFitKey {
+    std::string font;
+    bool bold = false;
+    std::string text;
+    int width = 0, height = 0;
+    bool operator==(const FontFitKey&) const = default;
+};
+struct FontFitKeyHash {
+    size_t operator()(const FontFitKey& k) const {
+        size_t h = std::hash<std::string>()(k.text);
+        h = h * 31 + std::hash<std::string>()(k.font);
+        return h * 131 + size_t(k.width) * 8191 + size_t(k.height) * 2 + size_t(k.bold);
+    }
+};
 
 // The sheet shown: rebuilt from scratch by every build.
 struct SheetState {
@@ -43,7 +56,7 @@ struct SheetState {
 
     // Font fits remembered between paints, for the canvas they were found on.
     const Canvas* fitCanvas = nullptr;
-    std::map<FontFitKey, FontFit> fitCache;
+    std::unordered_map<FontFitKey, FontFit, FontFitKeyHash> fitCache;
 
     int16_t SheetEntryCount() const { return int16_t(SheetEntries.size()); }
 };

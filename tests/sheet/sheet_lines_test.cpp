@@ -115,3 +115,20 @@ TEST(SheetItem, TextOrderIsNumberOrder) {
 
 } // namespace
 } // namespace ksef
+
+namespace ksef {
+namespace {
+
+TEST(CellValueIndex, GivesWhatTheSearchGives) {
+    test::TestApp t;
+    t.app.sheet.CellValues = {
+        "  NrF1 = a",        "  NrF12 = b",   "  NrF1 = c = d",
+        "   = empty",        "  a  = spaced", "  x = = y",
+        "NrF1 = unindented", "  k =no space", "  Naz3 = " + std::string(120, 'n')};
+    const CellValueIndex index(t.app);
+    for (const char* key : {"NrF1", "NrF12", "NrF2", "", "a", "a ", "x", "x =", "k", "Naz3", "NrF"})
+        EXPECT_EQ(index.lookup(key), LookupCellValue(t.app, key)) << "[" << key << "]";
+}
+
+} // namespace
+} // namespace ksef
