@@ -101,6 +101,12 @@ void removeFile(const std::string& path) {
     std::filesystem::remove(toFsPath(path), ignored);
 }
 
+bool asked(const App& app, const TInvoice& record) {
+    for (const std::string& number : app.sheet.DeleteNumbers)
+        if (record.ksefNo.view() == number) return true;
+    return false;
+}
+
 enum class ReadResult { Missing, Failed, Read };
 
 ReadResult readWhole(const std::string& path, std::string& bytes) {
@@ -153,7 +159,7 @@ bool deleteFromRegisterFile(App& app, bool wholeMonth, const std::string& monthP
             const TInvoice* decides = nullptr;
             for (const TInvoice& entry : app.sheet.SheetEntries)
                 if (entry.ksefNo.view() == record.ksefNo.view()) decides = &entry;
-            drop = decides && decides->mark == 1;
+            drop = decides && decides->mark == 1 && asked(app, record);
             if (drop) deleted.push_back(record.invoiceNo.str());
         }
         if (!drop) kept.append(reinterpret_cast<const char*>(&record), sizeof(TInvoice));
@@ -327,6 +333,9 @@ void A4de(App& app) {
     f.Pusu.visible = true;
 
     s.DeleteWholeMonth = pointed == 0;
+    s.DeleteNumbers.clear();
+    for (const TInvoice& entry : s.SheetEntries)
+        if (entry.mark == 1 && !s.DeleteWholeMonth) s.DeleteNumbers.push_back(entry.ksefNo.str());
     s.DeleteTarget = app.shell.RegisterCode;
     if (pointed > 0 && pointed <= s.SheetEntryCount())
         s.DeleteTarget = s.SheetEntries[size_t(pointed - 1)].ksefNo.str();
@@ -341,8 +350,10 @@ void usuKlik(App& app) {
     const bool wholeMonth = s.DeleteWholeMonth;
     const std::string monthPrefix = s.DeleteTarget.substr(0, 4);
     bool deleted = false;
-    if (!wholeMonth || monthPrefix.size() == 4)
+    // Only a question asked and answered deletes anything.
+    if (!s.DeleteTarget.empty() && (!wholeMonth || monthPrefix.size() == 4))
         deleted = deleteFromRegisterFile(app, wholeMonth, monthPrefix);
+    s.DeleteNumbers.clear();
     app.form.Pusu.visible = false;
     if (!deleted) ShowStatus(app, pl("Nie usunięto żadnej pozycji"));
 

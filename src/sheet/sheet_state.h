@@ -44,6 +44,8 @@ struct SheetState {
     std::string DeleteTarget;
     // Set with DeleteTarget: the question asked was for the whole month.
     bool DeleteWholeMonth = false;
+    // The KSeF numbers the question named: nothing else is deleted.
+    std::vector<std::string> DeleteNumbers;
     int16_t MarkedBandTop = 0;
     int16_t MarkedBandBottom = 0;
 

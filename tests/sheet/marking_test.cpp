@@ -419,6 +419,33 @@ TEST_F(RegisterFileTest, AnEntryWithAFiveCharacterNumberIsNotAMonth) {
     EXPECT_EQ(count("Skasowana  FV/3/2026"), 1u);
 }
 
+TEST_F(RegisterFileTest, MarksMadeWhileTheQuestionIsOpenAreNotDeleted) {
+    writeRegister(five());
+    start();
+    t.window.pointerY = rowY(1);
+    A4de(t.app);
+    // An import at a tick marks its new entries and rebuilds the sheet.
+    t.app.reg.Entries[3].mark = 1;
+    BuildSheet(t.app);
+    usuKlik(t.app);
+    EXPECT_EQ(numbers(),
+              (std::vector<std::string>{"FV/1/2026", "FV/3/2026", "FV/4/2026", "FV/5/2026"}));
+    // The answer is spent: pressing again deletes nothing more.
+    t.app.reg.Entries[0].mark = 1;
+    BuildSheet(t.app);
+    usuKlik(t.app);
+    EXPECT_EQ(numbers().size(), 4u);
+}
+
+TEST_F(RegisterFileTest, NoQuestionNoDeletion) {
+    auto records = five();
+    records[0].mark = 1;
+    writeRegister(records);
+    start();
+    usuKlik(t.app);
+    EXPECT_EQ(numbers().size(), 5u);
+}
+
 TEST_F(RegisterFileTest, MissingRegisterDeletesAndWritesNothing) {
     t.load(5);
     BuildSheet(t.app);
