@@ -206,6 +206,7 @@ bool deleteFromRegisterFile(App& app, bool wholeMonth, const std::string& monthP
 void PointEntryAt(App& app, int imageY) {
     SheetState& s = app.sheet;
     s.PointedEntry = 0;
+    s.PointedKsefNo.clear();
     if (s.CurrentSheet == 0 || app.shell.TickCount < 3) return;
     const int rows = app.form.A2.height - 1;
     if (rows <= 0) return;
@@ -214,11 +215,31 @@ void PointEntryAt(App& app, int imageY) {
     if (k < 0 || k > kRowsPerSheet - 1) return;
     const int entry = kRowsPerSheet * s.CurrentSheet - (kRowsPerSheet - 1) + k;
     s.PointedEntry = entry > s.SheetEntryCount() ? 0 : int16_t(entry);
+    if (s.PointedEntry > 0)
+        s.PointedKsefNo = s.SheetEntries[size_t(s.PointedEntry - 1)].ksefNo.str();
+}
+
+// The entry a click pointed at, found again by its KSeF number when the sheet
+// has been rebuilt since; 0 when it is gone.
+static int16_t clickedEntry(const App& app) {
+    const SheetState& s = app.sheet;
+    const int n = s.PointedEntry;
+    if (n < 1 || n > s.SheetEntryCount()) return 0;
+    if (s.PointedKsefNo.empty() || s.SheetEntries[size_t(n - 1)].ksefNo.view() == s.PointedKsefNo)
+        return int16_t(n);
+    for (size_t i = 0; i < s.SheetEntries.size(); ++i)
+        if (s.SheetEntries[i].ksefNo.view() == s.PointedKsefNo) return int16_t(i + 1);
+    return 0;
 }
 
 void ToggleMark(App& app) {
+    if (app.sheet.PointedEntry == 0) return;
+    app.sheet.PointedEntry = clickedEntry(app);
     const TInvoice* pointed = pointedRecord(app);
-    if (!pointed) return;
+    if (!pointed) {
+        app.shell.PendingClick = false; // the clicked entry is no longer shown
+        return;
+    }
     const TInvoice target = *pointed; // the sheet is rebuilt while messages run
     const int16_t pointedEntry = app.sheet.PointedEntry;
     const int16_t sheetCount = app.sheet.SheetEntryCount();

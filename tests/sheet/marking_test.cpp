@@ -118,6 +118,22 @@ TEST_F(MarkingTest, ClickMarksAtTheNextTickAndClickAgainUnmarks) {
     EXPECT_EQ(t.history().back(), "Zaznaczonych faktur 0,   poz. 5");
 }
 
+TEST_F(MarkingTest, ClickFollowsItsEntryWhenTheSheetChangesBeforeTheTick) {
+    click(2); // FV/3
+    // An import at the tick before this one put an earlier entry in front.
+    t.app.reg.Entries.insert(t.app.reg.Entries.begin(), makeRecord(9));
+    BuildSheet(t.app);
+    ToggleMark(t.app);
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 0, 1, 0, 0}));
+
+    click(1); // FV/1, then gone from the register
+    t.app.reg.Entries.erase(t.app.reg.Entries.begin() + 1);
+    BuildSheet(t.app);
+    ToggleMark(t.app);
+    EXPECT_FALSE(t.app.shell.PendingClick);
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 1, 0, 0}));
+}
+
 TEST_F(MarkingTest, DuplicatesChangeTogetherInEveryMonth) {
     TInvoice other = makeRecord(3, "2602");
     other.ksefNo = t.app.reg.Entries[2].ksefNo;
