@@ -1,0 +1,108 @@
+// The adapters of the clipboard, the shell, the printer and the clock.
+#include <QClipboard>
+#include <QDate>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "qt/qt_clipboard.h"
+#include "qt/qt_clock.h"
+#include "qt/qt_printer.h"
+#include "qt/qt_shell.h"
+#include "text/cp1250.h"
+
+namespace ksef {
+namespace {
+
+TEST(QtClipboardTest, PolishLettersRoundTripAsCp1250) {
+    QtClipboard clipboard;
+    ASSERT_TRUE(clipboard.open());
+    const std::string text = pl("Zażółć gęślą jaźń\tŻÓŁĆ\r\n");
+    clipboard.setText(text);
+    clipboard.close();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QString::fromUtf8("Zażółć gęślą jaźń\tŻÓŁĆ\r\n"));
+    EXPECT_TRUE(clipboard.hasText());
+    EXPECT_EQ(clipboard.text(), text);
+
+    // What another program leaves there arrives converted, '?' for what CP1250 lacks.
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("Łódź – 日本 €"));
+    EXPECT_EQ(clipboard.text(), pl("Łódź – ?? €"));
+}
+
+TEST(QtClipboardTest, EmptyTextEmptiesTheClipboard) {
+    QtClipboard clipboard;
+    clipboard.setText("1234567890");
+    ASSERT_TRUE(clipboard.hasText());
+    clipboard.setText("");
+    EXPECT_FALSE(clipboard.hasText());
+    EXPECT_EQ(clipboard.text(), "");
+
+    auto* image = new QMimeData;
+    image->setImageData(QImage(2, 2, QImage::Format_RGB32));
+    QGuiApplication::clipboard()->setMimeData(image);
+    EXPECT_FALSE(clipboard.hasText());
+}
+
+TEST(QtShellTest, WebAddressesStayAddressesAndPathsBecomeFiles) {
+    struct Case {
+        const char* target;
+        QUrl expected;
+    } cases[] = {
+        {"https://ksef.mf.gov.pl/web/login", QUrl("https://ksef.mf.gov.pl/web/login")},
+        {"http://example.pl/a?b=1", QUrl("http://example.pl/a?b=1")},
+        {"www.example.pl/x", QUrl("https://www.example.pl/x")},
+        {"/srv/ksef/26/01/ABC.PDF", QUrl::fromLocalFile("/srv/ksef/26/01/ABC.PDF")},
+        {"26/KSeF/01/ABC.PDF",
+         QUrl::fromLocalFile(QDir::current().absoluteFilePath("26/KSeF/01/ABC.PDF"))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shellUrl(c.target), c.expected) << c.target;
+
+    const QUrl polish = shellUrl(pl("/dane/Faktura żółta.PDF"));
+    EXPECT_TRUE(polish.isLocalFile());
+    EXPECT_EQ(polish.toLocalFile(), QString::fromUtf8("/dane/Faktura żółta.PDF"));
+}
+
+TEST(QtPrinterTest, UnknownPrinterLeavesNoCurrentPrinter) {
+    QtPrinter printer;
+    printer.setCurrentPrinter("No such printer 4711");
+    EXPECT_EQ(printer.currentPrinterName(), "");
+    EXPECT_EQ(printer.printer(), nullptr);
+}
+
+// Run by tests/scripts/test_printers.sh after it has installed a queue.
+TEST(QtPrinterTest, ListsTheInstalledDefaultPrinter) {
+    const QByteArray expected = qgetenv("KSEF_EXPECT_PRINTER");
+    if (expected.isEmpty()) GTEST_SKIP() << "KSEF_EXPECT_PRINTER names no printer queue";
+    QtPrinter printer;
+    const std::vector<std::string> names = printer.printerNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), expected.toStdString()), names.end());
+    EXPECT_EQ(printer.defaultPrinterName(), expected.toStdString());
+    printer.setCurrentPrinter(expected.toStdString());
+    EXPECT_EQ(printer.currentPrinterName(), expected.toStdString());
+    ASSERT_NE(printer.printer(), nullptr);
+    EXPECT_EQ(printer.printer()->printerName(), QString::fromUtf8(expected));
+}
+
+TEST(QtPrinterTest, NoPrinterGivesAnEmptyList) {
+    if (qgetenv("KSEF_EXPECT_NO_PRINTER").isEmpty()) GTEST_SKIP() << "printers may be installed";
+    QtPrinter printer;
+    EXPECT_TRUE(printer.printerNames().empty());
+    EXPECT_EQ(printer.defaultPrinterName(), "");
+}
+
+TEST(QtClockTest, TodayIsTheSystemDate) {
+    QtClock clock;
+    const QDate before = QDate::currentDate();
+    const Date today = clock.today();
+    const QDate after = QDate::currentDate();
+    const QDate got(today.year, today.month, today.day);
+    EXPECT_TRUE(got == before || got == after);
+}
+
+} // namespace
+} // namespace ksef

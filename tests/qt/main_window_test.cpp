@@ -1,0 +1,382 @@
+// The real window on Qt's offscreen platform, started as the accounting program
+// starts it, with ticks driven directly.
+#include "qt/main_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/shell_cycle.h"
+#include "fakes/temp_dir.h"
+#include "qt/form_widgets.h"
+#include "qt/qt_text.h"
+#include "text/cp1250.h"
+
+namespace ksef {
+namespace {
+
+using test::TempDir;
+
+const char* const kHelpLines[] = {
+    "1. Uruchom stronę KSeF - przycisk powyżej.",
+    "2. Wybierz jedną z trzech metod logowania",
+    "    na przykład \"Zaloguj przez login.gov.pl\".",
+    "3. W polu \"NIP firmy\" wklej ze schowka.",
+    "4. Uwierzytelnij profilem zaufanym lub inaczej.",
+    "5. Wybierz: Faktury,Lista faktur,Podmiot2 ew.1.",
+    "6. Zmień \"10 wierszy...\" na \"50 wierszy...",
+    "7. Zaznacz zawartość tabelki od",
+    "    \"Identyfikator sprzedawcy\" w lewym górnym",
+    "    do \"Online\" w prawym dolnym.",
+    "8. Zapisz do schowka ( kopiuj Ctrl-C ) i już.",
+    "",
+    "  Po dłuższej bezczynności trzeba uaktywnić",
+    "  KSeF klikając w [Wznów import listy faktur].",
+    "",
+    "Ten program wykrywa w zawartości schowka",
+    "\"KSeF\" (dokładnie \"Nr KSeF\" albo \"Numer KSeF\"),",
+    "zapisuje listy faktur do KSeF-S.OKS i KSeF-Z.OKS",
+    "i tworzy listy podpowiedzi w ...26\\KSeF-x.TXT.",
+    "",
+    "W ORV w opcji A w polu \"Konto...\" klawisz [F10]",
+    "pokazuje listę faktur KSeFowych, wybrać i już.",
+    "",
+};
+
+std::string caption(int counter, const std::string& tag) {
+    return "     Import danych KSeF     wersja 3.5     " + std::to_string(counter) + "     " + tag;
+}
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder.enter();
+        std::filesystem::create_directories(folder.path() / "26");
+        QGuiApplication::clipboard()->clear();
+    }
+
+    StartEnvironment environment() const {
+        StartEnvironment e;
+        e.executablePath = folder.str() + "KSeF";
+        e.arguments = {"x", folder.str() + "26/KSeF", "2611", "3330007771",
+                       pl("Firma Demo Sp. z o.o.")};
+        return e;
+    }
+
+    MainWindow& start(Handlers handlers = Handlers::standard()) {
+        window = std::make_unique<MainWindow>(environment(), MainWindow::Timer::Stopped,
+                                              std::move(handlers));
+        window->show();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+
+    App& app() { return window->app(); }
+    template <class W> W* widget(const char* name) {
+        return qobject_cast<W*>(window->widget(name));
+    }
+
+    TempDir folder;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(WindowTest, FirstTicksWriteTheStartUpScreenAndTheCaption) {
+    start();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("     Import danych KSeF"));
+    for (int i = 0; i < 3; ++i)
+        window->tick();
+
+    EXPECT_EQ(app().form.caption, caption(2, ""));
+    EXPECT_EQ(window->windowTitle(), toQString(caption(2, "")));
+
+    const std::vector<std::string>& lines = app().form.LBhis.items;
+    ASSERT_GE(lines.size(), 6u + std::size(kHelpLines));
+    EXPECT_EQ(lines[0], " ");
+    EXPECT_EQ(lines[1], " Program   " + folder.str() + "KSeF.exe   wersja 3.5");
+    EXPECT_EQ(lines[2], " ");
+    EXPECT_EQ(lines[3], " Import tabeli faktur KSeF  -  NIP  3330007771");
+    EXPECT_EQ(lines[5], " ");
+    for (size_t i = 0; i < std::size(kHelpLines); ++i)
+        EXPECT_EQ(lines[6 + i], " " + pl(kHelpLines[i])) << "help line " << i + 1;
+
+    // The company line ends at the list's right edge, measured in the form's font.
+    const std::string company = lines[4].substr(1);
+    const std::string name = pl("Firma Demo Sp. z o.o.");
+    ASSERT_GE(company.size(), name.size());
+    EXPECT_EQ(company.substr(company.size() - name.size()), name);
+    EXPECT_EQ(company.find_first_not_of(' '), company.size() - name.size());
+    const int limit = app().form.LBhis.width - 20;
+    Window& port = app().ports.window;
+    EXPECT_LT(port.textWidth(company), limit);
+    if (company.size() < 36 + name.size()) {
+        EXPECT_GE(port.textWidth(" " + company), limit);
+    }
+
+    // The list widget shows the same lines, the last one current.
+    auto* list = widget<QListWidget>("LBhis");
+    ASSERT_EQ(list->count(), int(lines.size()));
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_EQ(list->item(i)->text(), toQString(lines[size_t(i)])) << i;
+    EXPECT_EQ(list->currentRow(), list->count() - 1);
+}
+
+TEST_F(WindowTest, LayoutFillsTheScreenHeightInTheSheetProportion) {
+    start();
+    window->tick();
+    const FormModel& f = app().form;
+    const int screenHeight = window->screen()->geometry().height();
+    EXPECT_EQ(f.left, 1);
+    EXPECT_EQ(f.top, 1);
+    EXPECT_FALSE(f.centred);
+    EXPECT_EQ(f.clientHeight + app().ports.window.frameHeight(), screenHeight - 29);
+    EXPECT_EQ(f.A1.width, (f.A1.height - 6) * 370 / 560 + 7);
+    EXPECT_EQ(app().shell.SheetPixelHeight, f.A2.height - 1);
+    EXPECT_EQ(QRect(f.A2.left, f.A2.top, f.A2.width, f.A2.height),
+              QRect(3, 3, f.A1.width - 6, f.A1.height - 6));
+
+    EXPECT_EQ(window->size(), QSize(f.clientWidth, f.clientHeight));
+    EXPECT_EQ(window->pos(), QPoint(1, 1));
+    // The right column keeps its distance to the right edge.
+    EXPECT_EQ(f.clientWidth - (f.CBrej.left + f.CBrej.width), 492 - 485);
+    EXPECT_EQ(f.clientHeight - (f.Psta.top + f.Psta.height), 272 - 265);
+}
+
+TEST_F(WindowTest, WidgetsFollowTheModel) {
+    start();
+    window->tick();
+    FormModel& f = app().form;
+    f.Pusu.visible = true;
+    f.BBimp.enabled = true;
+    f.Psta.caption = pl("Zażółć gęślą jaźń");
+    f.colour = clGreen;
+    f.BBzaz.left = 40;
+    f.BBzaz.top = 70;
+    f.L2.caption = pl("... Pobrane ...");
+    window->sync();
+
+    for (Control* c : f.controls()) {
+        QWidget* w = window->widget(c->name);
+        ASSERT_NE(w, nullptr) << c->name;
+        const QWidget* expectedParent = c->parent ? window->widget(c->parent->name) : window.get();
+        EXPECT_EQ(w->parentWidget(), expectedParent) << c->name;
+        EXPECT_EQ(w->pos(), QPoint(c->left, c->top)) << c->name;
+        EXPECT_EQ(w->height(), c->height) << c->name;
+        if (c->kind == ControlKind::Label) {
+            EXPECT_GE(w->width(), c->width) << c->name;
+        } else {
+            EXPECT_EQ(w->width(), c->width) << c->name;
+        }
+        EXPECT_EQ(!w->isHidden(), c->visible) << c->name;
+        EXPECT_EQ(w->testAttribute(Qt::WA_Disabled), !c->enabled) << c->name;
+        EXPECT_EQ(w->toolTip(), toQString(c->hint)) << c->name;
+    }
+    EXPECT_EQ(static_cast<BevelPanel*>(window->widget("Psta"))->caption(),
+              QString::fromUtf8("Zażółć gęślą jaźń"));
+    EXPECT_EQ(widget<QPushButton>("BBimp")->text(), QString::fromUtf8("Wznów import listy faktur"));
+    EXPECT_EQ(widget<QPushButton>("BBgov")->text(), QStringLiteral("ksef.mf.gov.pl/web/login"));
+    EXPECT_EQ(window->palette().color(QPalette::Window), QColor(0, 0x80, 0));
+    EXPECT_TRUE(window->widget("BBzat")->isHidden());
+    EXPECT_TRUE(window->testAttribute(Qt::WA_WState_Visible));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()); // not resizable by the user
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(window->cursor().shape(), Qt::PointingHandCursor);
+
+    auto* registers = widget<QComboBox>("CBrej");
+    ASSERT_EQ(registers->count(), int(f.CBrej.items.size()));
+    EXPECT_EQ(registers->itemText(0), QStringLiteral(" 2611S "));
+    EXPECT_EQ(registers->itemText(1), QStringLiteral(" 2611Z "));
+    EXPECT_EQ(registers->currentIndex(), f.CBrej.itemIndex);
+    EXPECT_EQ(registers->maxVisibleItems(), 20);
+    EXPECT_FALSE(registers->isEditable());
+}
+
+// Records which handler ran and what the model held when it ran.
+struct Recorder {
+    std::vector<std::string> calls;
+    int itemIndex = -99;
+    int imageY = -99;
+};
+
+Handlers recording(Recorder& r) {
+    Handlers h = Handlers::standard();
+    h.activate = {};
+    h.rejChan = [&r](App& a) {
+        r.calls.push_back("rejChan");
+        r.itemIndex = a.form.CBrej.itemIndex;
+    };
+    h.A4LKlik = [&r](App& a) {
+        r.calls.push_back("A4LKlik");
+        r.imageY = a.ports.window.pointerImageY();
+    };
+    h.A4DblKl = [&r](App& a) {
+        r.calls.push_back("A4DblKl");
+        r.imageY = a.ports.window.pointerImageY();
+    };
+    h.A4de = [&r](App& a) {
+        r.calls.push_back("A4de");
+        r.imageY = a.ports.window.pointerImageY();
+    };
+    return h;
+}
+
+TEST_F(WindowTest, ChoosingARegisterReachesTheModelBeforeTheHandler) {
+    Recorder r;
+    start(recording(r));
+    auto* registers = widget<QComboBox>("CBrej");
+    app().form.CBrej.itemIndex = 0;
+    window->sync(); // a change by the program raises no change event
+    EXPECT_TRUE(r.calls.empty());
+
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(registers, &down);
+    ASSERT_EQ(r.calls, std::vector<std::string>{"rejChan"});
+    EXPECT_EQ(r.itemIndex, 1);
+    EXPECT_EQ(app().form.CBrej.itemIndex, 1);
+}
+
+void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent event(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+TEST_F(WindowTest, ClicksOnTheSheetReachTheirHandlersWithTheImageRow) {
+    Recorder r;
+    start(recording(r));
+    window->tick();
+    QWidget* sheet = window->widget("A4");
+    const QPoint at(40, 123);
+
+    mouse(sheet, QEvent::MouseButtonPress, at);
+    mouse(sheet, QEvent::MouseButtonRelease, at);
+    ASSERT_EQ(r.calls, std::vector<std::string>{"A4LKlik"});
+    EXPECT_EQ(r.imageY, 123);
+
+    // A double click: one click, then the double click, and no second click.
+    r.calls.clear();
+    mouse(sheet, QEvent::MouseButtonPress, at + QPoint(0, 10));
+    mouse(sheet, QEvent::MouseButtonRelease, at + QPoint(0, 10));
+    mouse(sheet, QEvent::MouseButtonDblClick, at + QPoint(0, 10));
+    mouse(sheet, QEvent::MouseButtonRelease, at + QPoint(0, 10));
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"A4LKlik", "A4DblKl"}));
+    EXPECT_EQ(r.imageY, 133);
+
+    r.calls.clear();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 77),
+                           sheet->mapToGlobal(QPoint(5, 77)));
+    QApplication::sendEvent(sheet, &menu);
+    EXPECT_EQ(r.calls, std::vector<std::string>{"A4de"});
+    EXPECT_EQ(r.imageY, 77);
+
+    // "NIE" on the delete panel is a click on the sheet too.
+    r.calls.clear();
+    app().form.Pusu.visible = true;
+    window->sync();
+    widget<QPushButton>("BBnus")->click();
+    EXPECT_EQ(r.calls, std::vector<std::string>{"A4LKlik"});
+}
+
+TEST_F(WindowTest, IdleSwitchOffAndResumeThroughTheButton) {
+    start();
+    window->tick();
+    app().shell.IdleLimit = app().shell.TickCount + 1;
+    window->tick();
+    auto* resume = widget<QPushButton>("BBimp");
+    EXPECT_TRUE(resume->isEnabled());
+    EXPECT_EQ(window->palette().color(QPalette::Window), QColor(0x80, 0, 0));
+    EXPECT_EQ(app().form.Psta.caption, pl("   Wyłączam import listy faktur."));
+
+    resume->click();
+    EXPECT_FALSE(resume->isEnabled());
+    EXPECT_EQ(window->palette().color(QPalette::Window), toQColor(BaseColour));
+    EXPECT_EQ(app().form.LBhis.items.back(), pl("   Wznawiam import listy faktur."));
+    EXPECT_EQ(widget<QListWidget>("LBhis")->count(), int(app().form.LBhis.items.size()));
+}
+
+TEST_F(WindowTest, EndButtonClosesTheWindowAndStopsTheTicks) {
+    start();
+    window->tick();
+    widget<QPushButton>("BBend")->click();
+    EXPECT_FALSE(window->isVisible());
+    const int ticks = app().shell.TickCount;
+    window->tick();
+    EXPECT_EQ(app().shell.TickCount, ticks);
+}
+
+// The timer only queues its tick, so that a tick can run inside the message
+// processing of a long operation, as the first-tick start-up is.
+TEST_F(WindowTest, TickQueuedDuringTheStartUpRunsInsideItUnderItsTag) {
+    start();
+    window->queueTick();
+    window->tick();
+    EXPECT_EQ(app().shell.TickCount, 2);
+    EXPECT_EQ(app().form.caption, caption(1, "xT"));
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("xT")));
+    // The start-up screen was written once.
+    int programLines = 0;
+    for (const std::string& line : app().form.LBhis.items)
+        if (line.rfind(" Program   ", 0) == 0) ++programLines;
+    EXPECT_EQ(programLines, 1);
+}
+
+TEST_F(WindowTest, FormPaintDrawsIntoTheSheetImageThatA4Shows) {
+    Handlers h = Handlers::standard();
+    int paints = 0;
+    h.paint = [&paints](App& a) {
+        ++paints;
+        a.ports.sheetCanvas.fillRect(0, 0, 30, 30, clRed);
+    };
+    start(h);
+    window->repaint();
+    EXPECT_GT(paints, 0);
+    const QImage shown = window->widget("A4")->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(10, 10), QColor(255, 0, 0));
+    EXPECT_EQ(window->sheetImage().size(), QSize(kSheetImageWidth, kSheetImageHeight));
+}
+
+TEST_F(WindowTest, WindowPortMeasuresInTheFormFontAndKnowsTheScreen) {
+    start();
+    Window& port = app().ports.window;
+    const QFontMetrics metrics(window->font());
+    EXPECT_EQ(port.textWidth(pl("Wznów import")),
+              metrics.horizontalAdvance(QString::fromUtf8("Wznów import")));
+    EXPECT_EQ(port.screenHeight(), window->screen()->geometry().height());
+    EXPECT_GE(port.frameHeight(), 0);
+    EXPECT_GE(port.frameWidth(), 0);
+}
+
+// Run by tests/scripts/test_printers.sh with and without a printer queue.
+TEST_F(WindowTest, PrinterListOfTheSystem) {
+    const QByteArray expected = qgetenv("KSEF_EXPECT_PRINTER");
+    const bool none = !qgetenv("KSEF_EXPECT_NO_PRINTER").isEmpty();
+    if (expected.isEmpty() && !none) GTEST_SKIP() << "the printers of this system are unknown";
+    start();
+    const Control& list = app().form.CBdru;
+    auto* combo = widget<QComboBox>("CBdru");
+    if (none) {
+        EXPECT_TRUE(list.items.empty());
+        EXPECT_EQ(combo->count(), 0);
+        EXPECT_EQ(window->printer().currentPrinterName(), "");
+        // The start-up went on after the empty printer list.
+        EXPECT_EQ(app().form.colour, BaseColour);
+        EXPECT_EQ(app().form.A4.width, kSheetImageWidth);
+        EXPECT_FALSE(app().form.BBimp.enabled);
+        return;
+    }
+    const std::string name = expected.toStdString();
+    EXPECT_EQ(list.selectedText(), " " + name);
+    EXPECT_EQ(combo->currentText(), QString::fromUtf8(" " + expected));
+    EXPECT_EQ(window->printer().currentPrinterName(), name);
+}
+
+} // namespace
+} // namespace ksef

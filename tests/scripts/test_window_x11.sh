@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The program on a real X server: it starts with its window, ticks, lays itself
+# out to the screen's height and puts the start-up text on the X11 clipboard.
+# Called as: test_window_x11.sh <path of KSeF> <source dir>
+set -u
+ksef=$1
+for tool in Xvfb xdotool xclip iconv; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+done
+
+work=$(mktemp -d)
+xvfb=""
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# A display nobody uses.
+display=""
+for n in $(seq 101 199); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=:$n; break; fi
+done
+[ -n "$display" ] || fail "no free X display"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.2; done
+[ -e "/tmp/.X11-unix/X${display#:}" ] || fail "Xvfb did not start"
+export DISPLAY=$display
+
+# The program in a folder of its own; OLD.pas in the current folder goes to
+# the clipboard at start, in CP1250 like every text file of the program.
+mkdir -p "$work/prog" "$work/run/26"
+cp "$ksef" "$work/prog/KSeF"
+printf 'Zażółć gęślą jaźń\r\n' | iconv -f UTF-8 -t CP1250 >"$work/run/OLD.pas"
+cd "$work/run"
+"$work/prog/KSeF" x "$work/run/26/KSeF" 2611 3330007771 'Firma Demo Sp. z o.o.' \
+  >"$work/ksef.log" 2>&1 &
+app=$!
+
+window=""
+for _ in $(seq 50); do
+  window=$(xdotool search --name "Import danych KSeF" 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] || { cat "$work/ksef.log"; fail "no window named Import danych KSeF"; }
+
+clip=$(xclip -o -selection clipboard 2>/dev/null | od -An -c | tr -s ' ')
+want=$(printf 'Zażółć gęślą jaźń\r\n' | od -An -c | tr -s ' ')
+[ "$clip" = "$want" ] || fail "clipboard holds [$clip], expected [$want]"
+
+sleep 3
+kill -0 "$app" 2>/dev/null || { cat "$work/ksef.log"; fail "KSeF ended by itself"; }
+first=$(xdotool getwindowname "$window")
+sleep 2
+second=$(xdotool getwindowname "$window")
+case "$first" in *"Import danych KSeF     wersja 3.5     "*) ;; *) fail "caption [$first]";; esac
+counter() { echo "$1" | sed -E 's/.*wersja 3\.5 +([0-9]+).*/\1/'; }
+[ "$(counter "$second")" -gt "$(counter "$first")" ] || fail "the caption does not tick: [$first] then [$second]"
+
+# Without a window manager the client area is the whole window: the screen's
+# height less 29 pixels, at 1,1.
+geometry=$(xdotool getwindowgeometry "$window")
+echo "$geometry" | grep -q "Position: 1,1" || fail "window not at 1,1: $geometry"
+echo "$geometry" | grep -qE "Geometry: [0-9]+x995" || fail "window not 995 high: $geometry"
+
+kill -0 "$app" 2>/dev/null || fail "KSeF ended by itself"
+echo "OK: $first"
