@@ -593,6 +593,9 @@ TEST_F(RegisterFileTest, BuildingDoesNotSwitchTheRegister) {
     auto records = five();
     records[0].ksefNo.set("1234567890-20260115-ABCDEF000001-01");
     writeRegister(records);
+    t.app.form.L3.caption = dir.str() + "KSeF/MMR/";
+    std::filesystem::create_directories(dir.path() / "KSeF" / "01Z");
+    dir.write("KSeF/01Z/" + records[1].ksefNo.str() + ".PDF", "%PDF");
     start();
     t.app.shell.RegisterCode = "2601Z";
     t.app.form.CBrej.addItem(" 2601Z ");
@@ -601,6 +604,11 @@ TEST_F(RegisterFileTest, BuildingDoesNotSwitchTheRegister) {
     EXPECT_EQ(t.app.shell.RegisterCode, "2601Z");
     EXPECT_EQ(t.app.form.CBrej.itemIndex, 0);
     EXPECT_EQ(t.app.sheet.SheetEntryCount(), 5);
+    // The next record's document is still found in the purchases' folder.
+    int boxes = 0;
+    for (const std::string& line : t.app.sheet.SheetLines)
+        boxes += line == "K  45  54   3  13 D0 C0 D0 Gray";
+    EXPECT_EQ(boxes, 1);
 }
 
 } // namespace
