@@ -73,6 +73,8 @@ TEST_F(Import, SamplePurchasesBecomeRegisterAndHintList) {
     copy(sample("purchases-table.txt"));
     ImportClipboard(app);
 
+    EXPECT_EQ(dir.read("KSeF-Z.OKS"), sample("purchases-register-z.oks"));
+    EXPECT_EQ(dir.read("KSeF-Z.TXT"), sample("purchases-hints-z.txt"));
     const std::vector<TInvoice> z = registerOf('Z');
     ASSERT_EQ(z.size(), 6u);
     for (size_t i = 1; i < z.size(); ++i)

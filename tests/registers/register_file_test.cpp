@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 
 #include "app/status.h"
@@ -99,6 +100,20 @@ TEST_F(RegisterFixture, ReadsAndWritesTheRecordLayoutByteForByte) {
     EXPECT_EQ(file("KSeB-Z.OKS"), record + record.substr(0, 120));
     EXPECT_FALSE(has("KSeF.OKS"));
     EXPECT_TRUE(logged("Zapis:  " + dir.str() + "KSeF-Z.OKS,   poz. 1"));
+}
+
+TEST_F(RegisterFixture, FixtureRegisterReadsAndWritesBackUnchanged) {
+    std::ifstream in(std::string(KSEF_SAMPLES_DIR) + "/register-z.oks", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 600u);
+    dir.write("KSeF-Z.OKS", bytes);
+    LoadRegister(app);
+    ASSERT_EQ(app.reg.EntryCount(), 3);
+    EXPECT_EQ(app.reg.Entries[1].partyName.str(), "Alza.cz a.s.");
+    EXPECT_EQ(app.reg.Entries[1].country, 5);
+    EXPECT_EQ(app.reg.Entries[1].mark, 1);
+    SaveRegister(app);
+    EXPECT_EQ(file("KSeF-Z.OKS"), bytes);
 }
 
 TEST_F(RegisterFixture, ThreeWholeRecordsAndAPiece) {

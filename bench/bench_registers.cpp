@@ -1,0 +1,151 @@
+// Loading a full register and importing a table into it.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_ports.h"
+#include "fakes/temp_dir.h"
+#include "registers/clipboard_import.h"
+#include "registers/register_file.h"
+#include "registers/table_reader.h"
+
+namespace {
+
+using namespace ksef;
+
+std::string number(int serial, const std::string& date) {
+    char hex[13];
+    std::snprintf(hex, sizeof hex, "%012X", serial);
+    return "5261040828-" + date + "-" + hex + "-00";
+}
+
+// A register of the size with entries spread over a year, a few numbers twice.
+std::vector<TInvoice> registerOf(int size) {
+    std::vector<TInvoice> entries(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i) {
+        TInvoice& e = entries[size_t(i)];
+        const int month = 1 + i * 12 / size, day = 1 + i % 28;
+        char key[8];
+        std::snprintf(key, sizeof key, "26%02d%02d", month, day);
+        e.dayKey.set(key);
+        e.monthKey.set(std::string(key, 4));
+        e.ksefNo.set(number(i % 997 == 0 ? 0 : i, "2026" + std::string(key + 2, 4)));
+        e.partyName.set("Dostawca sp. z o.o.");
+        e.partyId.set("5261040828");
+        e.net.set("100,00");
+        e.vat.set("23,00");
+        e.gross.set("123,00");
+    }
+    return entries;
+}
+
+std::string bytesOf(const std::vector<TInvoice>& entries) {
+    return std::string(reinterpret_cast<const char*>(entries.data()),
+                       entries.size() * sizeof(TInvoice));
+}
+
+// The duplicate check as it used to be: every pair of entries.
+void pairwiseCheckDuplicates(std::vector<TInvoice>& e) {
+    std::erase_if(e, [](const TInvoice& x) { return x.monthKey.view().substr(0, 1) != "2"; });
+    bool found = false;
+    for (size_t b = e.size(); b >= 2; --b)
+        for (size_t n = b - 1; n >= 1; --n)
+            if (e[n - 1].ksefNo.view() == e[b - 1].ksefNo.view()) {
+                if (!found)
+                    for (TInvoice& x : e)
+                        x.mark = 0;
+                found = true;
+                e[n - 1].mark = e[b - 1].mark = 1;
+            }
+}
+
+void BM_LoadRegister15000(benchmark::State& state) {
+    test::TempDir dir;
+    dir.write("KSeF-Z.OKS", bytesOf(registerOf(kMaxEntries)));
+    test::TestApp t;
+    t.app.config.DataPrefix = dir.str() + "KSeF";
+    t.app.shell.RegisterCode = "2612Z";
+    for (auto _ : state) {
+        LoadRegister(t.app);
+        benchmark::DoNotOptimize(t.app.reg.Entries.data());
+    }
+    if (t.app.reg.EntryCount() != kMaxEntries) state.SkipWithError("register not loaded");
+}
+BENCHMARK(BM_LoadRegister15000)->Unit(benchmark::kMillisecond);
+
+void BM_CheckDuplicates15000(benchmark::State& state) {
+    const std::vector<TInvoice> entries = registerOf(kMaxEntries);
+    test::TestApp t;
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.app.reg.Entries = entries;
+        t.app.form.LBhis.items.clear();
+        state.ResumeTiming();
+        CheckDuplicates(t.app);
+    }
+}
+BENCHMARK(BM_CheckDuplicates15000)->Unit(benchmark::kMillisecond);
+
+void BM_PairwiseCheckDuplicates15000(benchmark::State& state) {
+    const std::vector<TInvoice> entries = registerOf(kMaxEntries);
+    std::vector<TInvoice> e;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e = entries;
+        state.ResumeTiming();
+        pairwiseCheckDuplicates(e);
+        benchmark::DoNotOptimize(e.data());
+    }
+}
+BENCHMARK(BM_PairwiseCheckDuplicates15000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 51 new rows, newest first, of the last days of the year, into a register
+// that they fill to its limit: merge, hint list and save.
+void BM_Import51Into15000(benchmark::State& state) {
+    test::TempDir dir;
+    const std::string before = bytesOf(registerOf(kMaxEntries - 51));
+    std::string text = "Identyfikator sprzedawcy\tNazwa sprzedawcy\tNr KSeF\tNr faktury\tData "
+                       "wystawienia\tData zapisu w KSeF\tNetto PLN\tBrutto PLN\tVAT PLN\r\n";
+    for (int i = 0; i < 51; ++i) {
+        const int day = 28 - i / 2;
+        char date[16], ymd[16];
+        std::snprintf(date, sizeof date, "%02d.12.2026", day);
+        std::snprintf(ymd, sizeof ymd, "202612%02d", day);
+        std::string ksef = number(100000 + i, ymd);
+        ksef.resize(33);
+        for (int c = 0; c < 256; ++c) {
+            static const char hex[] = "0123456789ABCDEF";
+            std::string candidate = ksef + hex[c >> 4] + hex[c & 15];
+            if (WellFormedKsefNumber(candidate)) {
+                ksef = candidate;
+                break;
+            }
+        }
+        text += std::string(i ? "check_box\t" : "") + "5261040828\tDostawca\t" + ksef + "\tFV/" +
+                std::to_string(i) + "\t" + date + "\t" + date +
+                "\t1 000,00\t1 230,00\t230,00\tbuild\r\n";
+    }
+    test::TestApp t;
+    App& app = t.app;
+    app.config.DataPrefix = dir.str() + "KSeF";
+    app.config.CompanyNip = "3330007771";
+    for (auto _ : state) {
+        state.PauseTiming();
+        dir.write("KSeF-Z.OKS", before);
+        app.shell = ShellState{};
+        app.shell.RegisterCode = "2612Z";
+        app.shell.TickCount = 5;
+        app.shell.IdleLimit = 540;
+        app.form.LBhis.items.clear();
+        t.clipboard.content = text;
+        t.clipboard.holdsText = true;
+        state.ResumeTiming();
+        ImportClipboard(app);
+    }
+    if (app.reg.EntryCount() != kMaxEntries) state.SkipWithError("rows not imported");
+}
+BENCHMARK(BM_Import51Into15000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The real program under Xvfb: another program (xclip) puts a KSeF table on
+# the X11 clipboard, in Unicode as a browser does, while the program runs; the
+# program imports it into the register and hint list and empties the clipboard.
+# Usage: bash test_import_x11_clipboard.sh <path of KSeF> <source dir>
+set -euo pipefail
+exe=$(realpath "$1")
+src=$(realpath "$2")
+data="$src/tests/data"
+for tool in Xvfb xclip iconv; do
+  if ! command -v "$tool" >/dev/null; then echo "$tool is not installed"; exit 1; fi
+done
+
+tmp=$(mktemp -d)
+xvfb=
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Xvfb chooses a free display itself and tells its number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb=$!
+for _ in $(seq 1 100); do
+  [ -s "$tmp/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$tmp/display" ]; then echo "Xvfb did not start:"; cat "$tmp/xvfb.log"; exit 1; fi
+export DISPLAY=":$(tr -d '\n' <"$tmp/display")"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+mkdir -p "$tmp/work" "$tmp/26"
+cd "$tmp/work" # no OLD.pas: the clipboard is the only source
+"$exe" x "$tmp/26/KSeF" 2611 3330007771 "Firma Testowa" >"$tmp/out.log" 2>&1 &
+pid=$!
+
+wait_for() { # file, seconds
+  for _ in $(seq 1 $(($2 * 5))); do
+    [ -f "$1" ] && return 0
+    if ! kill -0 "$pid" 2>/dev/null; then echo "the program ended:"; cat "$tmp/out.log"; exit 1; fi
+    sleep 0.2
+  done
+  return 1
+}
+clipboard_text() { timeout 5 xclip -selection clipboard -o 2>/dev/null || true; }
+
+sleep 2 # past the first tick's start-up
+fail=0
+
+# Purchases, as UTF-8 text owned by another program.
+iconv -f CP1250 -t UTF-8 "$data/purchases-table.txt" | xclip -selection clipboard -i
+if ! wait_for "$tmp/26/KSeF-Z.TXT" 20; then echo "no purchase hint list"; exit 1; fi
+sleep 0.5
+cmp "$tmp/26/KSeF-Z.OKS" "$data/purchases-register-z.oks" || { echo "purchase register differs"; fail=1; }
+cmp "$tmp/26/KSeF-Z.TXT" "$data/purchases-hints-z.txt" || { echo "purchase hint list differs"; fail=1; }
+if [ -n "$(clipboard_text)" ]; then echo "the clipboard was not emptied"; fail=1; fi
+
+# Sales of this company: the retail buyer keeps its whole name.
+iconv -f CP1250 -t UTF-8 "$data/sales-table.txt" | xclip -selection clipboard -i
+if ! wait_for "$tmp/26/KSeF-S.TXT" 20; then echo "no sales hint list"; exit 1; fi
+sleep 0.5
+size=$(stat -c %s "$tmp/26/KSeF-S.OKS")
+[ "$size" -eq 800 ] || { echo "sales register has $size bytes, not 4 entries"; fail=1; }
+grep -q "DETAL        ABCDEF012345-D1  $(printf 'Anna Zieli\xf1ska')" "$tmp/26/KSeF-S.TXT" ||
+  { echo "retail buyer not as expected:"; iconv -f CP1250 -t UTF-8 "$tmp/26/KSeF-S.TXT"; fail=1; }
+if [ -n "$(clipboard_text)" ]; then echo "the clipboard was not emptied"; fail=1; fi
+cmp "$tmp/26/KSeF-Z.OKS" "$data/purchases-register-z.oks" || { echo "purchases changed"; fail=1; }
+
+if ! kill -0 "$pid" 2>/dev/null; then echo "the program did not keep running"; fail=1; fi
+[ $fail -eq 0 ] && echo "both tables imported from the X11 clipboard"
+exit $fail
