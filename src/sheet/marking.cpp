@@ -101,6 +101,12 @@ void removeFile(const std::string& path) {
     std::filesystem::remove(toFsPath(path), ignored);
 }
 
+bool asked(const App& app, const TInvoice& record) {
+    for (const std::string& number : app.sheet.DeleteNumbers)
+        if (record.ksefNo.view() == number) return true;
+    return false;
+}
+
 enum class ReadResult { Missing, Failed, Read };
 
 ReadResult readWhole(const std::string& path, std::string& bytes) {
@@ -153,7 +159,7 @@ bool deleteFromRegisterFile(App& app, bool wholeMonth, const std::string& monthP
             const TInvoice* decides = nullptr;
             for (const TInvoice& entry : app.sheet.SheetEntries)
                 if (entry.ksefNo.view() == record.ksefNo.view()) decides = &entry;
-            drop = decides && decides->mark == 1;
+            drop = decides && decides->mark == 1 && asked(app, record);
             if (drop) deleted.push_back(record.invoiceNo.str());
         }
         if (!drop) kept.append(reinterpret_cast<const char*>(&record), sizeof(TInvoice));
@@ -200,6 +206,7 @@ bool deleteFromRegisterFile(App& app, bool wholeMonth, const std::string& monthP
 void PointEntryAt(App& app, int imageY) {
     SheetState& s = app.sheet;
     s.PointedEntry = 0;
+    s.PointedKsefNo.clear();
     if (s.CurrentSheet == 0 || app.shell.TickCount < 3) return;
     const int rows = app.form.A2.height - 1;
     if (rows <= 0) return;
@@ -208,11 +215,31 @@ void PointEntryAt(App& app, int imageY) {
     if (k < 0 || k > kRowsPerSheet - 1) return;
     const int entry = kRowsPerSheet * s.CurrentSheet - (kRowsPerSheet - 1) + k;
     s.PointedEntry = entry > s.SheetEntryCount() ? 0 : int16_t(entry);
+    if (s.PointedEntry > 0)
+        s.PointedKsefNo = s.SheetEntries[size_t(s.PointedEntry - 1)].ksefNo.str();
+}
+
+// The entry a click pointed at, found again by its KSeF number when the sheet
+// has been rebuilt since; 0 when it is gone.
+static int16_t clickedEntry(const App& app) {
+    const SheetState& s = app.sheet;
+    const int n = s.PointedEntry;
+    if (n < 1 || n > s.SheetEntryCount()) return 0;
+    if (s.PointedKsefNo.empty() || s.SheetEntries[size_t(n - 1)].ksefNo.view() == s.PointedKsefNo)
+        return int16_t(n);
+    for (size_t i = 0; i < s.SheetEntries.size(); ++i)
+        if (s.SheetEntries[i].ksefNo.view() == s.PointedKsefNo) return int16_t(i + 1);
+    return 0;
 }
 
 void ToggleMark(App& app) {
+    if (app.sheet.PointedEntry == 0) return;
+    app.sheet.PointedEntry = clickedEntry(app);
     const TInvoice* pointed = pointedRecord(app);
-    if (!pointed) return;
+    if (!pointed) {
+        app.shell.PendingClick = false; // the clicked entry is no longer shown
+        return;
+    }
     const TInvoice target = *pointed; // the sheet is rebuilt while messages run
     const int16_t pointedEntry = app.sheet.PointedEntry;
     const int16_t sheetCount = app.sheet.SheetEntryCount();
@@ -327,6 +354,9 @@ void A4de(App& app) {
     f.Pusu.visible = true;
 
     s.DeleteWholeMonth = pointed == 0;
+    s.DeleteNumbers.clear();
+    for (const TInvoice& entry : s.SheetEntries)
+        if (entry.mark == 1 && !s.DeleteWholeMonth) s.DeleteNumbers.push_back(entry.ksefNo.str());
     s.DeleteTarget = app.shell.RegisterCode;
     if (pointed > 0 && pointed <= s.SheetEntryCount())
         s.DeleteTarget = s.SheetEntries[size_t(pointed - 1)].ksefNo.str();
@@ -341,8 +371,10 @@ void usuKlik(App& app) {
     const bool wholeMonth = s.DeleteWholeMonth;
     const std::string monthPrefix = s.DeleteTarget.substr(0, 4);
     bool deleted = false;
-    if (!wholeMonth || monthPrefix.size() == 4)
+    // Only a question asked and answered deletes anything.
+    if (!s.DeleteTarget.empty() && (!wholeMonth || monthPrefix.size() == 4))
         deleted = deleteFromRegisterFile(app, wholeMonth, monthPrefix);
+    s.DeleteNumbers.clear();
     app.form.Pusu.visible = false;
     if (!deleted) ShowStatus(app, pl("Nie usunięto żadnej pozycji"));
 

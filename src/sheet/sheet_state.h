@@ -41,9 +41,14 @@ struct SheetState {
     std::vector<std::string> CellValues;
     uint8_t CurrentSheet = 0; // from 1; 0: the builder chooses the last sheet
     int16_t PointedEntry = 0;
+    // The KSeF number of the entry PointEntryAt found: a click waits for the
+    // next tick, and a rebuild in between may move the entry.
+    std::string PointedKsefNo;
     std::string DeleteTarget;
     // Set with DeleteTarget: the question asked was for the whole month.
     bool DeleteWholeMonth = false;
+    // The KSeF numbers the question named: nothing else is deleted.
+    std::vector<std::string> DeleteNumbers;
     int16_t MarkedBandTop = 0;
     int16_t MarkedBandBottom = 0;
 

@@ -118,6 +118,22 @@ TEST_F(MarkingTest, ClickMarksAtTheNextTickAndClickAgainUnmarks) {
     EXPECT_EQ(t.history().back(), "Zaznaczonych faktur 0,   poz. 5");
 }
 
+TEST_F(MarkingTest, ClickFollowsItsEntryWhenTheSheetChangesBeforeTheTick) {
+    click(2); // FV/3
+    // An import at the tick before this one put an earlier entry in front.
+    t.app.reg.Entries.insert(t.app.reg.Entries.begin(), makeRecord(9));
+    BuildSheet(t.app);
+    ToggleMark(t.app);
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 0, 1, 0, 0}));
+
+    click(1); // FV/1, then gone from the register
+    t.app.reg.Entries.erase(t.app.reg.Entries.begin() + 1);
+    BuildSheet(t.app);
+    ToggleMark(t.app);
+    EXPECT_FALSE(t.app.shell.PendingClick);
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 1, 0, 0}));
+}
+
 TEST_F(MarkingTest, DuplicatesChangeTogetherInEveryMonth) {
     TInvoice other = makeRecord(3, "2602");
     other.ksefNo = t.app.reg.Entries[2].ksefNo;
@@ -419,6 +435,33 @@ TEST_F(RegisterFileTest, AnEntryWithAFiveCharacterNumberIsNotAMonth) {
     EXPECT_EQ(count("Skasowana  FV/3/2026"), 1u);
 }
 
+TEST_F(RegisterFileTest, MarksMadeWhileTheQuestionIsOpenAreNotDeleted) {
+    writeRegister(five());
+    start();
+    t.window.pointerY = rowY(1);
+    A4de(t.app);
+    // An import at a tick marks its new entries and rebuilds the sheet.
+    t.app.reg.Entries[3].mark = 1;
+    BuildSheet(t.app);
+    usuKlik(t.app);
+    EXPECT_EQ(numbers(),
+              (std::vector<std::string>{"FV/1/2026", "FV/3/2026", "FV/4/2026", "FV/5/2026"}));
+    // The answer is spent: pressing again deletes nothing more.
+    t.app.reg.Entries[0].mark = 1;
+    BuildSheet(t.app);
+    usuKlik(t.app);
+    EXPECT_EQ(numbers().size(), 4u);
+}
+
+TEST_F(RegisterFileTest, NoQuestionNoDeletion) {
+    auto records = five();
+    records[0].mark = 1;
+    writeRegister(records);
+    start();
+    usuKlik(t.app);
+    EXPECT_EQ(numbers().size(), 5u);
+}
+
 TEST_F(RegisterFileTest, MissingRegisterDeletesAndWritesNothing) {
     t.load(5);
     BuildSheet(t.app);
@@ -550,6 +593,9 @@ TEST_F(RegisterFileTest, BuildingDoesNotSwitchTheRegister) {
     auto records = five();
     records[0].ksefNo.set("1234567890-20260115-ABCDEF000001-01");
     writeRegister(records);
+    t.app.form.L3.caption = dir.str() + "KSeF/MMR/";
+    std::filesystem::create_directories(dir.path() / "KSeF" / "01Z");
+    dir.write("KSeF/01Z/" + records[1].ksefNo.str() + ".PDF", "%PDF");
     start();
     t.app.shell.RegisterCode = "2601Z";
     t.app.form.CBrej.addItem(" 2601Z ");
@@ -558,6 +604,11 @@ TEST_F(RegisterFileTest, BuildingDoesNotSwitchTheRegister) {
     EXPECT_EQ(t.app.shell.RegisterCode, "2601Z");
     EXPECT_EQ(t.app.form.CBrej.itemIndex, 0);
     EXPECT_EQ(t.app.sheet.SheetEntryCount(), 5);
+    // The next record's document is still found in the purchases' folder.
+    int boxes = 0;
+    for (const std::string& line : t.app.sheet.SheetLines)
+        boxes += line == "K  45  54   3  13 D0 C0 D0 Gray";
+    EXPECT_EQ(boxes, 1);
 }
 
 } // namespace
