@@ -108,6 +108,7 @@ ReadResult readRecords(const std::string& name, std::vector<TInvoice>& entries) 
     std::error_code ec;
     const fs::path path = toFsPath(name);
     if (!fs::exists(path, ec)) return ReadResult::Absent;
+    if (!fs::is_regular_file(path, ec)) return ReadResult::Unreadable;
     std::ifstream in(path, std::ios::binary);
     if (!in) return ReadResult::Unreadable;
     in.seekg(0, std::ios::end);

@@ -256,6 +256,17 @@ TEST_F(RegisterFixture, RegisterBeyondTheLimitIsRefusedAndNeverOverwritten) {
     EXPECT_TRUE(logged(pl("Błąd zapisu rejestru: ") + dir.str() + "KSeF-Z.OKS"));
 }
 
+TEST_F(RegisterFixture, RegisterThatCannotBeReadIsNeverOverwritten) {
+    fs::create_directories(dir.path() / "KSeF-Z.OKS" / "inside");
+    LoadRegister(app);
+    EXPECT_TRUE(app.reg.Unreadable);
+    EXPECT_TRUE(logged(pl("Błąd odczytu rejestru: ") + dir.str() + "KSeF-Z.OKS"));
+    app.reg.Entries = {makeInvoice("261201", "A")};
+    SaveRegister(app);
+    EXPECT_TRUE(fs::exists(dir.path() / "KSeF-Z.OKS" / "inside"));
+    EXPECT_TRUE(logged(pl("Błąd zapisu rejestru: ") + dir.str() + "KSeF-Z.OKS"));
+}
+
 TEST_F(RegisterFixture, ExactlyTheLimitLoads) {
     std::vector<TInvoice> entries(size_t(kMaxEntries), makeInvoice("261201", ""));
     for (size_t i = 0; i < entries.size(); ++i)
