@@ -80,7 +80,12 @@ MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handler
 }
 
 MainWindow::~MainWindow() {
+    // The widgets outlive this part of the window; nothing they do while they
+    // go may reach it.
+    closed_ = true;
     timer_.stop();
+    disconnect(focusConnection_);
+    for (const Mirror& mirror : mirrors_) mirror.widget->removeEventFilter(this);
 }
 
 QWidget* MainWindow::widget(const std::string& name) const {
@@ -212,8 +217,8 @@ void MainWindow::connectHandlers() {
     sheet->onDoubleClick = [this](int y) { clickOnSheet(handlers_.A4DblKl, y); };
     sheet->onContextMenu = [this](int y) { clickOnSheet(handlers_.A4de, y); };
 
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { userFocusChanged(now); });
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
+                               [this](QWidget*, QWidget* now) { userFocusChanged(now); });
 }
 
 void MainWindow::run(const Handlers::Handler& handler) {
@@ -277,8 +282,12 @@ bool MainWindow::event(QEvent* event) {
 
 void MainWindow::paintEvent(QPaintEvent*) {
     // The form's own paint message first lets the sheet be drawn into the image.
-    if (handlers_.paint && !closed_) handlers_.paint(app_);
+    if (!handlers_.paint || closed_) return;
+    handlers_.paint(app_);
     flushSheet();
+    // The painter may have moved controls (BBzaz); widgets are not moved while
+    // the form paints.
+    QMetaObject::invokeMethod(this, &MainWindow::sync, Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -102,6 +102,7 @@ class MainWindow : public QWidget {
     Handlers handlers_;
 
     QTimer timer_;
+    QMetaObject::Connection focusConnection_;
     std::vector<Mirror> mirrors_;
     std::map<std::string, size_t> byName_;
     std::string syncedFocus_;
