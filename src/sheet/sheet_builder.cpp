@@ -64,9 +64,15 @@ bool documentExists(App& app, const TInvoice& record) {
     if (!IsSafeDocumentName(ksefNo)) return false;
     const std::string code = app.shell.RegisterCode;
     const int item = app.form.CBrej.itemIndex;
+    const std::string cache = app.reg.FilingFolderCache, seen = app.reg.FilingLayoutSeen;
     std::string folder = FilingFolder(app, ksefNo);
-    app.shell.RegisterCode = code;
-    app.form.CBrej.itemIndex = item;
+    if (app.shell.RegisterCode != code) {
+        // The remembered folder belongs to the register code: both go back.
+        app.shell.RegisterCode = code;
+        app.form.CBrej.itemIndex = item;
+        app.reg.FilingFolderCache = cache;
+        app.reg.FilingLayoutSeen = seen;
+    }
     if (folder.empty()) return false;
     return DocumentPresent(folder + ksefNo + ".PDF");
 }

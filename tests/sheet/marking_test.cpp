@@ -522,7 +522,7 @@ TEST_F(RegisterFileTest, BackupAndRollbackBothFailingKeepTheOldContentBeside) {
     t.window.pointerY = rowY(1);
     A4de(t.app);
     deletionFault = [](DeletionStep s) {
-        return s == DeletionStep::Backup || s == DeletionStep::RemoveKept;
+        return s == DeletionStep::Backup || s == DeletionStep::PutBack;
     };
     usuKlik(t.app);
     EXPECT_EQ(numbers().size(), 4u); // the deletion stands, the register readable
@@ -530,6 +530,16 @@ TEST_F(RegisterFileTest, BackupAndRollbackBothFailingKeepTheOldContentBeside) {
     EXPECT_EQ(count(pl("Nie można zachować kopii rejestru; poprzednia treść w ") + dir.str() +
                     "KSeF-Z.DEL"),
               1u);
+
+    // A second deletion leaves that content where it is.
+    deletionFault = nullptr;
+    t.window.pointerY = rowY(1);
+    A4de(t.app);
+    usuKlik(t.app);
+    EXPECT_EQ(numbers().size(), 3u);
+    EXPECT_EQ(dir.read("KSeF-Z.DEL"), original);
+    EXPECT_FALSE(exists("KSeF-Z.D01")); // became the backup
+    EXPECT_EQ(numbers("KSeF-Z.BAK").size(), 4u);
 }
 
 TEST_F(RegisterFileTest, ChoosingARegister) {
@@ -593,6 +603,9 @@ TEST_F(RegisterFileTest, BuildingDoesNotSwitchTheRegister) {
     auto records = five();
     records[0].ksefNo.set("1234567890-20260115-ABCDEF000001-01");
     writeRegister(records);
+    t.app.form.L3.caption = dir.str() + "KSeF/MMR/";
+    std::filesystem::create_directories(dir.path() / "KSeF" / "01Z");
+    dir.write("KSeF/01Z/" + records[1].ksefNo.str() + ".PDF", "%PDF");
     start();
     t.app.shell.RegisterCode = "2601Z";
     t.app.form.CBrej.addItem(" 2601Z ");
@@ -601,6 +614,11 @@ TEST_F(RegisterFileTest, BuildingDoesNotSwitchTheRegister) {
     EXPECT_EQ(t.app.shell.RegisterCode, "2601Z");
     EXPECT_EQ(t.app.form.CBrej.itemIndex, 0);
     EXPECT_EQ(t.app.sheet.SheetEntryCount(), 5);
+    // The next record's document is still found in the purchases' folder.
+    int boxes = 0;
+    for (const std::string& line : t.app.sheet.SheetLines)
+        boxes += line == "K  45  54   3  13 D0 C0 D0 Gray";
+    EXPECT_EQ(boxes, 1);
 }
 
 } // namespace
