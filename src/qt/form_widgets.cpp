@@ -198,6 +198,12 @@ QRect DropDownStyle::subControlRect(ComplexControl control, const QStyleOptionCo
     }
 }
 
+int DropDownStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                             QStyleHintReturn* returnData) const {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 FixedRowDelegate::FixedRowDelegate(int rowHeight, QObject* parent)
     : QStyledItemDelegate(parent), rowHeight_(rowHeight) {}
 

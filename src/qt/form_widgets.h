@@ -82,13 +82,18 @@ class SheetImageView : public QWidget {
 };
 
 // Drop-down lists with a narrow arrow button, so that their short items fit
-// the widths the form gives them. One instance lives with the application.
+// the widths the form gives them, and a list that drops down below them. One
+// instance lives with the application.
 class DropDownStyle : public QProxyStyle {
     Q_OBJECT
   public:
     static DropDownStyle* instance();
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
-                         const QWidget* widget) const override;
+                         const QWidget* widget)
+        const override; // The list drops down below the box with its own number of lines, instead
+    // of a menu over the box with every item.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override;
 };
 
 // Rows of one fixed height in lists and drop-down lists.

@@ -85,7 +85,8 @@ MainWindow::~MainWindow() {
     closed_ = true;
     timer_.stop();
     disconnect(focusConnection_);
-    for (const Mirror& mirror : mirrors_) mirror.widget->removeEventFilter(this);
+    for (const Mirror& mirror : mirrors_)
+        mirror.widget->removeEventFilter(this);
 }
 
 QWidget* MainWindow::widget(const std::string& name) const {
@@ -142,6 +143,8 @@ QWidget* MainWindow::createWidget(Control& c, QWidget* parent) {
     case ControlKind::GlyphButton: {
         auto* button = new GlyphButton(glyphIcon(c.glyph, style()), c.glyphSpacing, parent);
         button->setFocusPolicy(focus);
+        button->setBackgroundRole(QPalette::Window);
+        button->setAutoFillBackground(true);
         return button;
     }
     case ControlKind::ListBox: {

@@ -133,7 +133,17 @@ bool deleteFromRegisterFile(App& app, bool wholeMonth, const std::string& monthP
     const std::string kind(1, KindLetter(app));
     const std::string registerPath = RegisterFileName(app.config.DataPrefix, kind[0]);
     const std::string temporaryPath = RegisterTempName(app.config.DataPrefix);
-    const std::string keptPath = cut(app.config.DataPrefix + "-" + kind + ".DEL");
+    // The old content waits beside the register under a name of the register's
+    // own base, so that the backup made of it is the register's backup; a
+    // name left by an earlier failure is not overwritten.
+    std::string keptPath = cut(app.config.DataPrefix + "-" + kind + ".DEL");
+    for (int n = 1; n <= 99 && !FileMissing(keptPath); ++n)
+        keptPath = cut(app.config.DataPrefix + "-" + kind + ".D" + char('0' + n / 10) +
+                       char('0' + n % 10));
+    if (!FileMissing(keptPath)) {
+        ShowStatus(app, pl("Nie można zachować kopii rejestru,  nic nie usunięto"));
+        return false;
+    }
 
     std::string old;
     switch (readWhole(registerPath, old)) {
@@ -186,7 +196,7 @@ bool deleteFromRegisterFile(App& app, bool wholeMonth, const std::string& monthP
     syncFolderOf(registerPath);
     if (faulty(DeletionStep::Backup) || !BackupFile(keptPath)) {
         // Without a backup the deletion does not stand: the old content returns.
-        if (faulty(DeletionStep::RemoveKept) || !renameFile(keptPath, registerPath)) {
+        if (faulty(DeletionStep::PutBack) || !renameFile(keptPath, registerPath)) {
             ShowStatus(app,
                        pl("Nie można zachować kopii rejestru; poprzednia treść w ") + keptPath);
             return true;

@@ -23,7 +23,7 @@ void rejChan(App& app);
 
 // Steps of a deletion that touch the disk, in order. Tests make one of them
 // fail to show that the register always keeps a readable file.
-enum class DeletionStep { ReadRegister, WriteTemporary, KeepOld, Replace, Backup, RemoveKept };
+enum class DeletionStep { ReadRegister, WriteTemporary, KeepOld, Replace, Backup, PutBack };
 // Returns true to make the step fail; empty in the program.
 extern std::function<bool(DeletionStep)> deletionFault;
 

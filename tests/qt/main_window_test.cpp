@@ -2,6 +2,7 @@
 // starts it, with ticks driven directly.
 #include "qt/main_window.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -197,6 +198,23 @@ TEST_F(WindowTest, WidgetsFollowTheModel) {
     EXPECT_EQ(registers->currentIndex(), f.CBrej.itemIndex);
     EXPECT_EQ(registers->maxVisibleItems(), 20);
     EXPECT_FALSE(registers->isEditable());
+}
+
+TEST_F(WindowTest, DropDownListsOpenBelowWithTheirLineCountOfFixedRows) {
+    StartEnvironment e = environment();
+    e.arguments[2] = "2401"; // three years of registers: more items than lines
+    window = std::make_unique<MainWindow>(e, MainWindow::Timer::Stopped);
+    window->show();
+    auto* registers = widget<QComboBox>("CBrej");
+    ASSERT_GT(registers->count(), 20);
+    EXPECT_EQ(widget<QComboBox>("CBark")->maxVisibleItems(), 50);
+    registers->showPopup();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(registers->view()->sizeHintForRow(0), 16);
+    EXPECT_EQ(registers->view()->height(), 20 * 16);
+    registers->hidePopup();
+    window->tick();
+    EXPECT_EQ(widget<QListWidget>("LBhis")->sizeHintForRow(0), 16);
 }
 
 // Records which handler ran and what the model held when it ran.

@@ -522,7 +522,7 @@ TEST_F(RegisterFileTest, BackupAndRollbackBothFailingKeepTheOldContentBeside) {
     t.window.pointerY = rowY(1);
     A4de(t.app);
     deletionFault = [](DeletionStep s) {
-        return s == DeletionStep::Backup || s == DeletionStep::RemoveKept;
+        return s == DeletionStep::Backup || s == DeletionStep::PutBack;
     };
     usuKlik(t.app);
     EXPECT_EQ(numbers().size(), 4u); // the deletion stands, the register readable
@@ -530,6 +530,16 @@ TEST_F(RegisterFileTest, BackupAndRollbackBothFailingKeepTheOldContentBeside) {
     EXPECT_EQ(count(pl("Nie można zachować kopii rejestru; poprzednia treść w ") + dir.str() +
                     "KSeF-Z.DEL"),
               1u);
+
+    // A second deletion leaves that content where it is.
+    deletionFault = nullptr;
+    t.window.pointerY = rowY(1);
+    A4de(t.app);
+    usuKlik(t.app);
+    EXPECT_EQ(numbers().size(), 3u);
+    EXPECT_EQ(dir.read("KSeF-Z.DEL"), original);
+    EXPECT_FALSE(exists("KSeF-Z.D01")); // became the backup
+    EXPECT_EQ(numbers("KSeF-Z.BAK").size(), 4u);
 }
 
 TEST_F(RegisterFileTest, ChoosingARegister) {
