@@ -18,7 +18,7 @@ template <size_t Width> struct PStr {
     std::string str() const { return std::string(chars, length > Width ? Width : length); }
     void set(std::string_view value) {
         size_t n = value.size() > Width ? Width : value.size();
-        std::memcpy(chars, value.data(), n);
+        if (n > 0) std::memcpy(chars, value.data(), n); // an empty view may have no data
         length = uint8_t(n);
     }
     // Whole-field comparison as the register compares: byte-wise, a shorter
