@@ -211,6 +211,10 @@ void MainWindow::connectHandlers() {
     for (Control* c : {&f.L1, &f.L2, &f.L3})
         widget(c->name)->installEventFilter(this);
 
+    // The user's own current line in the history stays until the next message.
+    connect(static_cast<QListWidget*>(widget("LBhis")), &QListWidget::currentRowChanged, this,
+            [this](int row) { app_.form.LBhis.itemIndex = row; });
+
     auto* edit = static_cast<QLineEdit*>(widget("E1"));
     connect(edit, &QLineEdit::textEdited, this,
             [this](const QString& text) { app_.form.E1.caption = fromQString(text); });
@@ -421,19 +425,18 @@ void MainWindow::syncControl(Mirror& mirror) {
     }
     case ControlKind::ListBox: {
         auto* list = static_cast<QListWidget*>(w);
-        // The history only grows; anything else is mirrored anew.
-        bool same = mirror.items.size() <= c.items.size() &&
-                    std::equal(mirror.items.begin(), mirror.items.end(), c.items.begin());
-        if (!same) {
+        // The history only grows: new lines are appended, the mirrored ones
+        // checked by their count and last line; anything else is mirrored anew.
+        const size_t shown = size_t(list->count());
+        if (shown > c.items.size() ||
+            (shown > 0 && list->item(int(shown) - 1)->text() != toQString(c.items[shown - 1]))) {
             list->clear();
-            mirror.items.clear();
         }
-        if (mirror.items.size() < c.items.size()) {
+        if (size_t(list->count()) < c.items.size()) {
             QStringList lines;
-            for (size_t i = mirror.items.size(); i < c.items.size(); ++i)
+            for (size_t i = size_t(list->count()); i < c.items.size(); ++i)
                 lines << toQString(c.items[i]);
             list->addItems(lines);
-            mirror.items = c.items;
         }
         if (c.itemIndex >= 0 && c.itemIndex < list->count() && list->currentRow() != c.itemIndex) {
             list->setCurrentRow(c.itemIndex, QItemSelectionModel::NoUpdate);

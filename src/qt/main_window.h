@@ -75,7 +75,7 @@ class MainWindow : public QWidget {
     struct Mirror {
         Control* control;
         QWidget* widget;
-        std::vector<std::string> items; // what a list shows
+        std::vector<std::string> items; // what a drop-down list shows
     };
 
     void createWidgets();

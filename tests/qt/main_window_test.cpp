@@ -217,6 +217,19 @@ TEST_F(WindowTest, DropDownListsOpenBelowWithTheirLineCountOfFixedRows) {
     EXPECT_EQ(widget<QListWidget>("LBhis")->sizeHintForRow(0), 16);
 }
 
+TEST_F(WindowTest, HistoryLineChosenByTheUserStaysUntilTheNextMessage) {
+    start();
+    window->tick();
+    auto* list = widget<QListWidget>("LBhis");
+    list->setCurrentRow(3); // as a click on a line does
+    EXPECT_EQ(app().form.LBhis.itemIndex, 3);
+    window->tick();
+    EXPECT_EQ(list->currentRow(), 3);
+    app().shell.IdleLimit = app().shell.TickCount + 1; // the switch-off writes two lines
+    window->tick();
+    EXPECT_EQ(list->currentRow(), list->count() - 1);
+}
+
 // Records which handler ran and what the model held when it ran.
 struct Recorder {
     std::vector<std::string> calls;
