@@ -24,7 +24,7 @@ bool readTextLines(const std::string& path, std::vector<std::string>& lines) {
         size_t end = content.find('\n', start);
         if (end == std::string::npos) end = content.size();
         size_t stop = end;
-        if (stop > start && content[stop - 1] == '\r') --stop;
+        while (stop > start && content[stop - 1] == '\r') --stop; // CR CR LF too
         lines.push_back(content.substr(start, stop - start));
         start = end + 1;
     }

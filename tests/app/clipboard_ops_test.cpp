@@ -56,6 +56,7 @@ TEST(LoadOldText, GivesCrLfRowsWhateverTheLineEnds) {
         {"no last line end", "A\r\nB", "A\r\nB\r\n"},
         {"mixed", "A\nB\r\nC", "A\r\nB\r\nC\r\n"},
         {"empty line kept", "A\r\n\r\nB\r\n", "A\r\n\r\nB\r\n"},
+        {"CR CR LF of a double conversion", "A\r\r\nB\r\r\n", "A\r\nB\r\n"},
         {"tabs and CP1250", "Identyfikator\tNazwa \xB3\r\n", "Identyfikator\tNazwa \xB3\r\n"},
     };
     for (const Case& c : cases) {
