@@ -8,14 +8,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #endif
 
 #include "app/app.h"
 #include "app/status.h"
+#include "registers/durable_file.h"
 #include "registers/register_code.h"
 #include "text/cp1250.h"
 #include "text/paths.h"
@@ -33,55 +30,6 @@ constexpr size_t kRecord = sizeof(TInvoice);
 
 bool stepAllowed(SaveStep step) {
     return saveStepHook == nullptr || saveStepHook(step);
-}
-
-// Creates or replaces the file with the bytes and makes sure they are on the
-// disk before it returns true.
-bool writeDurably(const std::string& name, const char* data, size_t size) {
-    if (!stepAllowed(SaveStep::CreateTemp)) return false;
-#ifdef _WIN32
-    HANDLE h = CreateFileW(toFsPath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = stepAllowed(SaveStep::WriteTemp);
-    while (ok && size > 0) {
-        DWORD chunk = size > (1u << 30) ? (1u << 30) : DWORD(size), written = 0;
-        ok = WriteFile(h, data, chunk, &written, nullptr) && written > 0;
-        data += written;
-        size -= written;
-    }
-    ok = ok && stepAllowed(SaveStep::SyncTemp) && FlushFileBuffers(h);
-    return CloseHandle(h) && ok;
-#else
-    int fd = ::open(toFsPath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = stepAllowed(SaveStep::WriteTemp);
-    while (ok && size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        ok = written > 0;
-        if (ok) {
-            data += written;
-            size -= size_t(written);
-        }
-    }
-    ok = ok && stepAllowed(SaveStep::SyncTemp) && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-#endif
-}
-
-// Makes the renames in a folder durable; where the system cannot, skipped.
-void syncFolderOf(const std::string& name) {
-#ifndef _WIN32
-    fs::path folder = toFsPath(name).parent_path();
-    if (folder.empty()) folder = ".";
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-#else
-    (void)name;
-#endif
 }
 
 bool exists(const std::string& name) {
@@ -229,8 +177,14 @@ void SaveRegister(App& app) {
         ShowStatus(app, failure);
         return;
     }
-    if (!writeDurably(temp, reinterpret_cast<const char*>(app.reg.Entries.data()),
-                      app.reg.Entries.size() * kRecord)) {
+    const std::string_view bytes(reinterpret_cast<const char*>(app.reg.Entries.data()),
+                                 app.reg.Entries.size() * kRecord);
+    const auto steps = [](DurableStep step) {
+        return stepAllowed(step == DurableStep::Create  ? SaveStep::CreateTemp
+                           : step == DurableStep::Write ? SaveStep::WriteTemp
+                                                        : SaveStep::SyncTemp);
+    };
+    if (!writeDurably(temp, bytes, steps)) {
         std::error_code ec;
         fs::remove(toFsPath(temp), ec);
         ShowStatus(app, failure);

@@ -1,23 +1,16 @@
 #include "sheet/marking.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #include "app/app.h"
 #include "app/open_invoice.h"
 #include "app/shell_cycle.h"
 #include "app/status.h"
+#include "registers/durable_file.h"
 #include "registers/register_code.h"
 #include "registers/register_file.h"
 #include "sheet/sheet_builder.h"
@@ -44,50 +37,6 @@ TInvoice* pointedRecord(App& app) {
 void setMarks(App& app, const TInvoice& like, uint8_t mark) {
     for (TInvoice& record : app.reg.Entries)
         if (record.ksefNo.view() == like.ksefNo.view()) record.mark = mark;
-}
-
-// Writes the bytes whole and makes them durable before anyone renames the file.
-bool writeDurably(const std::string& path, const std::string& bytes) {
-    const std::filesystem::path fsPath = toFsPath(path);
-#ifdef _WIN32
-    std::FILE* file = _wfopen(fsPath.c_str(), L"wb");
-    if (!file) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = _commit(_fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
-#else
-    int fd = ::open(fsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += size_t(n);
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    return ok;
-#endif
-}
-
-// Renames made durable too, where the system allows it.
-void syncFolderOf(const std::string& path) {
-#ifndef _WIN32
-    std::filesystem::path folder = toFsPath(path).parent_path();
-    if (folder.empty()) folder = ".";
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-#else
-    (void)path;
-#endif
 }
 
 bool renameFile(const std::string& from, const std::string& to) {
