@@ -46,6 +46,7 @@ struct Config {
     std::string CompanyName;
     std::string IniFileName;
     std::string MachineKey;
+    bool SettingsUnusable = false; // KSeF.INI could be neither read nor created
 };
 
 // What the program learns from its surroundings at start.

@@ -79,6 +79,14 @@ std::vector<std::string> FilingFolderItems(const std::string& dataPrefix) {
             base + "YYMMR" + kSep};
 }
 
+void ReportUnusableSettings(App& app) {
+    if (!app.config.SettingsUnusable) return;
+    ShowBlankLine(app);
+    ShowStatus(app, pl("Nie można odczytać ani utworzyć pliku ustawień:"));
+    ShowStatus(app, "   " + app.config.IniFileName);
+    ShowStatus(app, pl("Obowiązują ustawienia domyślne."));
+}
+
 void ReadSettings(App& app) {
     Config& c = app.config;
     FormModel& f = app.form;
@@ -94,11 +102,7 @@ void ReadSettings(App& app) {
         std::ofstream(toFsPath(c.IniFileName), std::ios::binary | std::ios::app);
         readable = readTextLines(c.IniFileName, lines);
     }
-    if (!readable) {
-        ShowBlankLine(app);
-        ShowStatus(app, pl("Nie można odczytać ani utworzyć pliku ") + c.IniFileName +
-                            pl(" - ustawienia domyślne."));
-    }
+    c.SettingsUnusable = !readable;
     for (const std::string& raw : lines) {
         std::string line = cut(raw);
         if (!c.CompanyNip.empty() && line.find(c.CompanyNip) == 2)

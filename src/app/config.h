@@ -14,6 +14,10 @@ void ReadCommandLine(App& app, const StartEnvironment& environment);
 // Reads KSeF.INI (creating it empty when missing) into E1, CB, L1, L2, L3.
 void ReadSettings(App& app);
 
+// At the end of the start-up screen, where the user sees it: the settings
+// file could be neither read nor created.
+void ReportUnusableSettings(App& app);
+
 // Total size of the primary drive, or of the fallback drive when that gives
 // fewer than three characters.
 std::string ComputeMachineKey();

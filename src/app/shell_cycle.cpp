@@ -221,6 +221,8 @@ void FirstTickStartUp(App& app) {
                                 "\".");
     }
 
+    ReportUnusableSettings(app);
+
     LayOutWindow(app);
 
     ClearSheetImage(app);

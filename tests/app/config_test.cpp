@@ -8,6 +8,7 @@
 #include "app/platform.h"
 #include "fakes/fake_ports.h"
 #include "fakes/temp_dir.h"
+#include "text/cp1250.h"
 #include "text/paths.h"
 
 namespace ksef {
@@ -139,6 +140,8 @@ TEST_F(ReadSettingsTest, MissingFileIsCreatedAndDefaultsApply) {
     EXPECT_EQ(t.app.form.L2.caption, "... NrKSeF ...");
     EXPECT_EQ(t.app.form.CB.itemIndex, 1);
     EXPECT_EQ(t.app.form.L3.caption, "/data/26/KSeF/MM/");
+    EXPECT_FALSE(t.app.config.SettingsUnusable);
+    ReportUnusableSettings(t.app);
     EXPECT_TRUE(t.history().empty());
 }
 
@@ -201,15 +204,19 @@ TEST_F(ReadSettingsTest, UnusableSettingsFileStartsWithDefaultsAndSaysSo) {
     ReadSettings(t.app);
     EXPECT_EQ(t.app.form.CB.itemIndex, 1);
     EXPECT_EQ(t.app.form.E1.caption, defaultDownloadFolder());
-    ASSERT_FALSE(t.history().empty());
-    EXPECT_NE(t.app.form.Psta.caption.find("KSeF.INI"), std::string::npos);
+    EXPECT_TRUE(t.history().empty()) << "said at the end of the start-up screen";
+    ReportUnusableSettings(t.app);
+    EXPECT_EQ(t.history(),
+              (std::vector<std::string>{"", pl("Nie można odczytać ani utworzyć pliku ustawień:"),
+                                        "   " + dir.str() + "KSeF.INI",
+                                        pl("Obowiązują ustawienia domyślne.")}));
 }
 
 TEST_F(ReadSettingsTest, MissingProgramFolderStartsWithDefaults) {
     t.app.config.ProgramFolder = dir.str() + "absent/";
     ReadSettings(t.app);
     EXPECT_EQ(t.app.form.CB.itemIndex, 1);
-    EXPECT_NE(t.app.form.Psta.caption.find("KSeF.INI"), std::string::npos);
+    EXPECT_TRUE(t.app.config.SettingsUnusable);
 }
 
 TEST(ComputeMachineKey, IsTheSizeOfARealFileSystem) {

@@ -1,6 +1,7 @@
 #include "app/shell_cycle.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,23 @@ TEST(FirstTick, WritesTheStartUpScreen) {
     EXPECT_FALSE(s.app.form.Pusu.visible);
     EXPECT_FALSE(s.app.form.BBpot.visible);
     EXPECT_EQ(s.app.shell.BusyTag, "") << "the start-up ends with the sheet build";
+}
+
+TEST(FirstTick, UnusableSettingsFileIsReportedAfterTheHelpText) {
+    TempDir dir;
+    dir.enter();
+    std::filesystem::create_directory(dir.path() / "KSeF.INI");
+    TestApp t;
+    FCreate(t.app, StartEnvironment{dir.str() + "KSeF", {}});
+    EXPECT_TRUE(t.history().empty());
+    TiTimer(t.app);
+    const std::vector<std::string> h = t.history();
+    ASSERT_GE(h.size(), 33u);
+    EXPECT_EQ(h[29], "");
+    EXPECT_EQ(h[30], pl("Nie można odczytać ani utworzyć pliku ustawień:"));
+    EXPECT_EQ(h[31], "   " + dir.str() + "KSeF.INI");
+    EXPECT_EQ(h[32], pl("Obowiązują ustawienia domyślne."));
+    EXPECT_EQ(t.app.form.CB.itemIndex, 1);
 }
 
 TEST(FirstTick, CompanyLineIsPushedToTheRightEdge) {
