@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "fakes/fake_ports.h"
+#include "fakes/help_text.h"
 #include "fakes/temp_dir.h"
 #include "text/cp1250.h"
 
@@ -190,34 +191,9 @@ TEST(FirstTick, WritesTheStartUpScreen) {
     EXPECT_EQ(h[2], "");
     EXPECT_EQ(h[3], "Import tabeli faktur KSeF  -  NIP  3330007771");
     EXPECT_EQ(h[5], "");
-    const std::vector<std::string> help = {
-        "1. Uruchom stronę KSeF - przycisk powyżej.",
-        "2. Wybierz jedną z trzech metod logowania",
-        "    na przykład \"Zaloguj przez login.gov.pl\".",
-        "3. W polu \"NIP firmy\" wklej ze schowka.",
-        "4. Uwierzytelnij profilem zaufanym lub inaczej.",
-        "5. Wybierz: Faktury,Lista faktur,Podmiot2 ew.1.",
-        "6. Zmień \"10 wierszy...\" na \"50 wierszy...",
-        "7. Zaznacz zawartość tabelki od",
-        "    \"Identyfikator sprzedawcy\" w lewym górnym",
-        "    do \"Online\" w prawym dolnym.",
-        "8. Zapisz do schowka ( kopiuj Ctrl-C ) i już.",
-        "",
-        "  Po dłuższej bezczynności trzeba uaktywnić",
-        "  KSeF klikając w [Wznów import listy faktur].",
-        "",
-        "Ten program wykrywa w zawartości schowka",
-        "\"KSeF\" (dokładnie \"Nr KSeF\" albo \"Numer KSeF\"),",
-        "zapisuje listy faktur do KSeF-S.OKS i KSeF-Z.OKS",
-        "i tworzy listy podpowiedzi w ...26\\KSeF-x.TXT.",
-        "",
-        "W ORV w opcji A w polu \"Konto...\" klawisz [F10]",
-        "pokazuje listę faktur KSeFowych, wybrać i już.",
-        "",
-    };
-    ASSERT_EQ(help.size(), 23u);
-    for (size_t i = 0; i < help.size(); ++i)
-        EXPECT_EQ(h[6 + i], pl(help[i])) << i;
+    ASSERT_EQ(std::size(test::kHelpLines), 23u);
+    for (size_t i = 0; i < std::size(test::kHelpLines); ++i)
+        EXPECT_EQ(h[6 + i], pl(test::kHelpLines[i])) << i;
     EXPECT_EQ(s.app.form.Psta.colour, clSilver);
     EXPECT_EQ(s.app.form.focus, "CBark");
     EXPECT_FALSE(s.app.form.Pusu.visible);
