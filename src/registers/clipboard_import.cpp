@@ -28,10 +28,6 @@ std::string withCrLf(std::string text) {
     return out;
 }
 
-bool sameText(std::string_view a, std::string_view b) {
-    return a == b;
-}
-
 } // namespace
 
 MergeResult MergeRows(const std::vector<TInvoice>& entries, const std::vector<TInvoice>& rows,
@@ -53,8 +49,8 @@ MergeResult MergeRows(const std::vector<TInvoice>& entries, const std::vector<TI
             m.merged.push_back(row);
             m.noted.push_back(row.monthKey.str() + kind);
             ++p;
-        } else if (!sameText(row.dayKey.view(), entry.dayKey.view()) ||
-                   !sameText(row.ksefNo.view(), entry.ksefNo.view())) {
+        } else if (row.dayKey.view() != entry.dayKey.view() ||
+                   row.ksefNo.view() != entry.ksefNo.view()) {
             m.merged.push_back(entry);
             ++k;
         } else {
