@@ -47,30 +47,30 @@ QPixmap sheetsPicture() {
     return pixmap;
 }
 
+// A tick mark through three points.
+void drawTick(QPainter& p, const QColor& colour, double width, QPointF from, QPointF bottom,
+              QPointF to) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath tick;
+    tick.moveTo(from);
+    tick.lineTo(bottom);
+    tick.lineTo(to);
+    p.drawPath(tick);
+}
+
 QPixmap markPicture() {
     QPixmap pixmap = canvasPixmap();
     QPainter p(&pixmap);
     p.fillRect(0, 5, 16, 6, QColor(215, 215, 215)); // the grey band of a marked row
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 120, 0), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath tick;
-    tick.moveTo(2.5, 8.5);
-    tick.lineTo(6.0, 12.5);
-    tick.lineTo(13.5, 2.5);
-    p.drawPath(tick);
+    drawTick(p, QColor(0, 120, 0), 2.2, {2.5, 8.5}, {6.0, 12.5}, {13.5, 2.5});
     return pixmap;
 }
 
 QPixmap okPicture() {
     QPixmap pixmap = canvasPixmap();
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 140, 0), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath tick;
-    tick.moveTo(2.5, 8.5);
-    tick.lineTo(6.5, 12.5);
-    tick.lineTo(13.5, 3.5);
-    p.drawPath(tick);
+    drawTick(p, QColor(0, 140, 0), 2.5, {2.5, 8.5}, {6.5, 12.5}, {13.5, 3.5});
     return pixmap;
 }
 
