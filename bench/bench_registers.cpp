@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/import.h"
 #include "fakes/fake_ports.h"
 #include "fakes/temp_dir.h"
-#include "registers/clipboard_import.h"
 #include "registers/register_file.h"
 #include "registers/table_reader.h"
 

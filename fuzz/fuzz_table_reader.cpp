@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "registers/clipboard_import.h"
+#include "app/import.h"
 #include "registers/table_reader.h"
 
 using namespace ksef;

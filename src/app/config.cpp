@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "app/app.h"
-#include "app/fixed_texts.h"
 #include "app/platform.h"
-#include "app/status.h"
+#include "core/app.h"
+#include "core/fixed_texts.h"
+#include "core/status.h"
 #include "text/cp1250.h"
 #include "text/paths.h"
 #include "text/short_text.h"

@@ -13,14 +13,4 @@ struct App;
 void OpenInvoicePdf(App& app, const std::string& ksefNo, std::string_view suffix,
                     const std::string& currentFolder);
 
-// A KSeF number may only name a file when it cannot step out of its folder.
-bool IsSafeDocumentName(std::string_view ksefNo);
-
-// True when the file can be opened for reading.
-bool DocumentPresent(const std::string& path);
-
-// The current working folder as a program text, without a trailing separator
-// except for a root.
-std::string CurrentFolder();
-
 } // namespace ksef

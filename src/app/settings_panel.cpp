@@ -1,6 +1,6 @@
 #include "app/settings_panel.h"
 
-#include "app/app.h"
+#include "core/app.h"
 
 namespace ksef {
 

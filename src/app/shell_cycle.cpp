@@ -2,14 +2,15 @@
 
 #include <cstdio>
 
-#include "app/app.h"
-#include "app/clipboard_ops.h"
 #include "app/config.h"
-#include "app/fixed_texts.h"
+#include "app/housekeeping.h"
+#include "app/import.h"
 #include "app/settings_panel.h"
-#include "app/status.h"
-#include "registers/clipboard_import.h"
-#include "registers/housekeeping.h"
+#include "core/app.h"
+#include "core/busy.h"
+#include "core/clipboard_ops.h"
+#include "core/fixed_texts.h"
+#include "core/status.h"
 #include "registers/register_code.h"
 #include "registers/register_file.h"
 #include "sheet/marking.h"
@@ -55,27 +56,6 @@ const char* const kHelpText[] = {
 };
 
 } // namespace
-
-bool IsBusy(const App& app) {
-    return app.shell.BusyTag > "!";
-}
-
-void ClearBusy(App& app) {
-    app.shell.BusyTag.clear();
-}
-
-void ProcessPendingMessages(App& app) {
-    app.ports.window.processPendingMessages();
-}
-
-void ResumeImport(App& app) {
-    ClearBusy(app);
-    if (!app.form.BBimp.enabled) return; // on: activity does not move the limit
-    app.shell.IdleLimit = app.shell.TickCount + kIdleTicks;
-    app.form.BBimp.enabled = false;
-    app.form.colour = BaseColour;
-    if (app.shell.TickCount > 1) ShowStatus(app, "  Wznawiam import listy faktur.");
-}
 
 std::string TodayMonthCode(App& app) {
     Date today = app.ports.clock.today();

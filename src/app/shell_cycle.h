@@ -11,11 +11,6 @@ struct StartEnvironment;
 void FCreate(App& app, const StartEnvironment& environment);
 void TiTimer(App& app);
 
-void ResumeImport(App& app);
-bool IsBusy(const App& app);
-void ClearBusy(App& app);
-void ProcessPendingMessages(App& app);
-
 void impKlik(App& app);
 void endKlik(App& app);
 void A4LKlik(App& app);
@@ -30,7 +25,5 @@ void FillPrinterList(App& app);
 void FirstTickStartUp(App& app);
 std::string CompanyLine(App& app);
 void LayOutWindow(App& app);
-
-constexpr int kIdleTicks = 540;
 
 } // namespace ksef

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/form_model.h"
+#include "core/form_model.h"
 
 class QImage;
 

@@ -2,7 +2,7 @@
 // The pictures that glyph buttons show to the right of their captions.
 #include <QIcon>
 
-#include "app/form_model.h"
+#include "core/form_model.h"
 
 class QStyle;
 

@@ -2,7 +2,7 @@
 #include <QDir>
 #include <QStringList>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "qt/fonts.h"
 #include "qt/main_window.h"
 #include "qt/qt_text.h"

@@ -15,12 +15,12 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "app/sheet_handlers.h"
 #include "app/shell_cycle.h"
 #include "qt/fonts.h"
 #include "qt/form_widgets.h"
 #include "qt/glyphs.h"
 #include "qt/qt_text.h"
-#include "sheet/marking.h"
 
 namespace ksef {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_clipboard.h"
 #include "qt/qt_clock.h"

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/app.h"
-#include "app/status.h"
-#include "registers/invoice.h"
+#include "core/app.h"
+#include "core/invoice.h"
+#include "core/status.h"
 #include "registers/register_code.h"
 #include "text/cp1250.h"
 #include "text/paths.h"

@@ -1,6 +1,6 @@
 #include "registers/register_code.h"
 
-#include "app/app.h"
+#include "core/app.h"
 
 namespace ksef {
 

@@ -10,8 +10,8 @@
 #include <windows.h>
 #endif
 
-#include "app/app.h"
-#include "app/status.h"
+#include "core/app.h"
+#include "core/status.h"
 #include "registers/durable_file.h"
 #include "registers/register_code.h"
 #include "text/cp1250.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "registers/invoice.h"
+#include "core/invoice.h"
 
 namespace ksef {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/app.h"
-#include "app/fixed_texts.h"
-#include "app/open_invoice.h"
-#include "app/shell_cycle.h"
-#include "app/status.h"
+#include "core/app.h"
+#include "core/busy.h"
+#include "core/fixed_texts.h"
+#include "core/status.h"
+#include "registers/documents.h"
 #include "registers/register_file.h"
 #include "sheet/sheet_lines.h"
 #include "sheet/sheet_painter.h"

@@ -1,6 +1,6 @@
 #include "sheet/sheet_lines.h"
 
-#include "app/app.h"
+#include "core/app.h"
 #include "text/short_text.h"
 
 namespace ksef {

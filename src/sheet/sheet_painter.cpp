@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/app.h"
-#include "app/shell_cycle.h"
+#include "core/app.h"
+#include "core/busy.h"
 #include "sheet/sheet_lines.h"
 #include "text/cp1250.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
 #include "app/platform.h"
+#include "core/app.h"
 #include "fakes/fake_ports.h"
 #include "fakes/temp_dir.h"
 #include "text/cp1250.h"

@@ -1,4 +1,5 @@
 #include "app/open_invoice.h"
+#include "registers/documents.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
 #include "app/shell_cycle.h"
+#include "core/busy.h"
 
 #include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "fakes/fake_ports.h"
 #include "fakes/help_text.h"
 #include "fakes/temp_dir.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "ports/canvas.h"
 #include "ports/clipboard.h"
 #include "ports/clock.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "app/status.h"
+#include "core/status.h"
 #include "fakes/fake_ports.h"
 #include "fakes/temp_dir.h"
 #include "registers/register_test_util.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "registers/invoice.h"
+#include "core/invoice.h"
 
 namespace ksef::test {
 

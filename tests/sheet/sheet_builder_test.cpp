@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "core/app.h"
 #include "sheet/sheet_fixture.h"
 #include "text/cp1250.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/invoice.h"
 #include "fakes/fake_ports.h"
-#include "registers/invoice.h"
 #include "text/short_text.h"
 
 namespace ksef::test {

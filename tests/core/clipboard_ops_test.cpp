@@ -1,4 +1,4 @@
-#include "app/clipboard_ops.h"
+#include "core/clipboard_ops.h"
 
 #include <gtest/gtest.h>
 

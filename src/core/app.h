@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "app/form_model.h"
+#include "core/form_model.h"
+#include "core/register_state.h"
+#include "core/sheet_state.h"
 #include "ports/canvas.h"
 #include "ports/clipboard.h"
 #include "ports/clock.h"
 #include "ports/printer.h"
 #include "ports/shell.h"
 #include "ports/window.h"
-#include "registers/register_state.h"
-#include "sheet/sheet_state.h"
 
 namespace ksef {
 

@@ -1,9 +1,9 @@
-#include "app/form_model.h"
+#include "core/form_model.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "app/fixed_texts.h"
+#include "core/fixed_texts.h"
 #include "text/cp1250.h"
 
 namespace ksef {

@@ -1,6 +1,6 @@
-#include "registers/housekeeping.h"
+#include "app/housekeeping.h"
 
-#include "app/app.h"
+#include "core/app.h"
 
 namespace ksef {
 

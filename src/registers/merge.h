@@ -1,16 +1,14 @@
 #pragma once
+// Merging the rows of a table into the loaded register by day and KSeF number.
 #include <array>
 #include <string>
 #include <vector>
 
-#include "registers/invoice.h"
+#include "core/invoice.h"
 
 namespace ksef {
 
 struct App;
-
-// One attempt to import a KSeF invoice table from the clipboard.
-void ImportClipboard(App& app);
 
 // The register with the new rows merged in by day and KSeF number, and the
 // register code of each row added, in merge order.

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "registers/invoice.h"
+#include "core/invoice.h"
 
 namespace ksef {
 

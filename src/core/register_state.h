@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "registers/invoice.h"
+#include "core/invoice.h"
 
 namespace ksef {
 

@@ -1,7 +1,7 @@
-#include "app/status.h"
+#include "core/status.h"
 
-#include "app/app.h"
-#include "app/shell_cycle.h"
+#include "core/app.h"
+#include "core/busy.h"
 #include "text/cp1250.h"
 #include "text/short_text.h"
 

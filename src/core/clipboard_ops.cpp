@@ -1,8 +1,8 @@
-#include "app/clipboard_ops.h"
+#include "core/clipboard_ops.h"
 
-#include "app/app.h"
-#include "app/fixed_texts.h"
-#include "app/status.h"
+#include "core/app.h"
+#include "core/fixed_texts.h"
+#include "core/status.h"
 #include "text/short_text.h"
 #include "text/text_file.h"
 

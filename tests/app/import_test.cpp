@@ -1,11 +1,12 @@
-#include "registers/clipboard_import.h"
+#include "app/import.h"
+#include "registers/merge.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 
-#include "app/shell_cycle.h"
+#include "core/busy.h"
 #include "fakes/fake_ports.h"
 #include "fakes/temp_dir.h"
 #include "registers/register_file.h"
