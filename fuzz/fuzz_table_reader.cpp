@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/import.h"
+#include "registers/merge.h"
 #include "registers/table_reader.h"
 
 using namespace ksef;
