@@ -1,5 +1,7 @@
 #include "app/import.h"
 
+#include <algorithm>
+
 #include "core/app.h"
 #include "core/busy.h"
 #include "core/clipboard_ops.h"
@@ -16,6 +18,9 @@
 namespace ksef {
 
 namespace {
+
+// A table that could not be saved is shown in the colour of alarm.
+constexpr Colour kFailureColour = clRed;
 
 // Browsers on some systems end copied rows with LF alone.
 std::string withCrLf(std::string text) {
@@ -71,7 +76,13 @@ void ImportClipboard(App& app) {
     case TableOutcome::Rows:
         break;
     }
-    const std::vector<TInvoice>& rows = table.NewRows;
+    // Kept rows run oldest first for a newest-first table; a table the user
+    // sorted otherwise is put in that order too, so that the merge finds
+    // every row already present.
+    std::vector<TInvoice>& rows = table.NewRows;
+    std::stable_sort(rows.begin(), rows.end(), [](const TInvoice& a, const TInvoice& b) {
+        return a.dayKey.view() < b.dayKey.view();
+    });
 
     shell.RegisterCode = cut(rows.front().monthKey.str() + kind, 5);
     ShowBlankLine(app);
@@ -84,7 +95,7 @@ void ImportClipboard(App& app) {
         BuildSheet(app);
         return;
     }
-    if (app.reg.EntryCount() > 0) FilingFolder(app, app.reg.Entries.back().ksefNo.str());
+    FollowNewestEntry(app);
     for (TInvoice& e : app.reg.Entries)
         e.mark = 0;
 
@@ -115,9 +126,24 @@ void ImportClipboard(App& app) {
     if (added == 0) {
         app.form.colour = clGreen;
     } else {
-        WriteHintList(app);
-        SaveRegister(app);
-        app.form.colour = rows.size() < 50 ? clLime : clRed;
+        // The register first: the hint list never lists what the register lacks.
+        ClassifyEntries(app.reg.Entries, kind);
+        const auto redo = [&rows, kind](std::vector<TInvoice>& fresh) {
+            for (TInvoice& e : fresh)
+                e.mark = 0;
+            MergeResult again = MergeRows(fresh, rows, kind);
+            if (again.merged.size() > size_t(kMaxEntries)) return false;
+            fresh = std::move(again.merged);
+            ClassifyEntries(fresh, kind);
+            return true;
+        };
+        const SaveOutcome saved = SaveRegister(app, redo);
+        if (saved == SaveOutcome::Saved || saved == SaveOutcome::SavedAfterReload) {
+            WriteHintList(app);
+            app.form.colour = rows.size() < 50 ? clLime : clRed;
+        } else {
+            app.form.colour = kFailureColour;
+        }
     }
     app.sheet.CurrentSheet = 0;
     BuildSheet(app);

@@ -5,6 +5,7 @@
 #include "core/busy.h"
 #include "core/status.h"
 #include "registers/documents.h"
+#include "registers/hint_list.h"
 #include "registers/register_code.h"
 #include "registers/register_deletion.h"
 #include "registers/register_file.h"
@@ -25,9 +26,14 @@ void zazKlik(App& app) {
         return;
     }
     ShowStatus(app, pl("Zdjęto zaznaczenie:  poz. ") + NumberText(count) + EntryCountSuffix(app));
-    for (TInvoice& record : app.reg.Entries)
-        record.mark = 0;
-    SaveRegister(app);
+    const auto clearMarks = [](std::vector<TInvoice>& entries) {
+        for (TInvoice& record : entries)
+            record.mark = 0;
+        return true;
+    };
+    clearMarks(app.reg.Entries);
+    // Read again after another window's save: the hint list follows it.
+    if (SaveRegister(app, clearMarks) == SaveOutcome::SavedAfterReload) WriteHintList(app);
     BuildSheet(app);
 }
 
@@ -130,7 +136,7 @@ void usuKlik(App& app) {
     if (!deleted) ShowStatus(app, pl("Nie usunięto żadnej pozycji"));
 
     LoadRegister(app);
-    if (app.reg.EntryCount() > 0) FilingFolder(app, app.reg.Entries.back().ksefNo.str());
+    FollowNewestEntry(app);
     s.SheetEntries.clear();
     BuildSheet(app);
 }

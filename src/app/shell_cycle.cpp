@@ -216,7 +216,7 @@ void FirstTickStartUp(App& app) {
     app.sheet.PointedEntry = 0;
 
     LoadRegister(app);
-    if (app.reg.EntryCount() > 0) FilingFolder(app, app.reg.Entries.back().ksefNo.str());
+    FollowNewestEntry(app);
 
     app.sheet.CurrentSheet = 0;
     BuildSheet(app);

@@ -21,6 +21,11 @@ bool near(double n, double rate, double v) {
     return n * rate - 0.03 < v && v < n * rate + 0.03;
 }
 
+// A damaged length may reach over zero bytes: the text ends at the first.
+std::string_view untilNul(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
 std::string padRight(std::string_view text, size_t width) {
     std::string s(text);
     if (s.size() < width) s.append(width - s.size(), ' ');
@@ -39,21 +44,28 @@ char VatClassOf(const TInvoice& entry, char kind) {
     return kind == 'S' ? 'D' : 'X';
 }
 
+void ClassifyEntries(std::vector<TInvoice>& entries, char kind) {
+    for (TInvoice& e : entries)
+        e.vatClass = VatClassOf(e, kind);
+}
+
 std::string HintLine(const TInvoice& e) {
-    std::string line(e.dayKey.view());
+    std::string line(untilNul(e.dayKey.view()));
     line += "  ";
-    line += e.vatClass;
-    line += padLeft(e.gross.view(), 10);
+    line += e.vatClass ? e.vatClass : ' ';
+    line += padLeft(untilNul(e.gross.view()), 10);
     line += "  ";
-    line += padRight(e.invoiceNo.view(), 20);
+    line += padRight(untilNul(e.invoiceNo.view()), 20);
     line += ' ';
     // A damaged country above the table has no prefix.
-    line += padRight(std::string(euPrefixOf(e.country)) + e.partyId.str(), 12).substr(0, 12);
+    line += padRight(std::string(euPrefixOf(e.country)) + std::string(untilNul(e.partyId.view())),
+                     12)
+                .substr(0, 12);
     line += ' ';
-    const std::string_view number = e.ksefNo.view();
+    const std::string_view number = untilNul(e.ksefNo.view());
     line += number.size() > 20 ? number.substr(20, 15) : std::string_view();
     line += "  ";
-    line += e.partyName.view();
+    line += untilNul(e.partyName.view());
     return line;
 }
 

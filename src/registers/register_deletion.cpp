@@ -12,6 +12,7 @@
 #include "registers/register_code.h"
 #include "registers/register_file.h"
 #include "text/cp1250.h"
+#include "text/file_lock.h"
 #include "text/paths.h"
 #include "text/short_text.h"
 
@@ -58,9 +59,8 @@ ReadResult readWhole(const std::string& path, std::string& bytes) {
     return ReadResult::Read;
 }
 
-} // namespace
-
-bool deleteFromRegisterFile(App& app, bool wholeMonth, const std::string& monthPrefix) {
+bool deleteUnderLock(App& app, bool wholeMonth, const std::string& monthPrefix,
+                     std::vector<std::string>& report) {
     const std::string kind(1, KindLetter(app));
     const std::string registerPath = RegisterFileName(app.config.DataPrefix, kind[0]);
     const std::string temporaryPath = RegisterTempName(app.config.DataPrefix);
@@ -72,7 +72,7 @@ bool deleteFromRegisterFile(App& app, bool wholeMonth, const std::string& monthP
         keptPath = cut(app.config.DataPrefix + "-" + kind + ".D" + char('0' + n / 10) +
                        char('0' + n % 10));
     if (!FileMissing(keptPath)) {
-        ShowStatus(app, pl("Nie można zachować kopii rejestru,  nic nie usunięto"));
+        report.push_back(pl("Nie można zachować kopii rejestru,  nic nie usunięto"));
         return false;
     }
 
@@ -81,7 +81,7 @@ bool deleteFromRegisterFile(App& app, bool wholeMonth, const std::string& monthP
     case ReadResult::Missing:
         return false;
     case ReadResult::Failed:
-        ShowStatus(app, pl("Błąd odczytu: ") + registerPath);
+        report.push_back(pl("Błąd odczytu: ") + registerPath);
         return false;
     case ReadResult::Read:
         break;
@@ -109,19 +109,20 @@ bool deleteFromRegisterFile(App& app, bool wholeMonth, const std::string& monthP
 
     if (faulty(DeletionStep::WriteTemporary) || !writeDurably(temporaryPath, kept)) {
         removeFile(temporaryPath);
-        ShowStatus(app, pl("Błąd zapisu: ") + temporaryPath + pl(",  nic nie usunięto"));
+        report.push_back(pl("Błąd zapisu: ") + temporaryPath + pl(",  nic nie usunięto"));
         return false;
     }
     if (faulty(DeletionStep::KeepOld) || !writeDurably(keptPath, old)) {
         removeFile(keptPath);
         removeFile(temporaryPath);
-        ShowStatus(app, pl("Błąd zapisu: ") + keptPath + pl(",  nic nie usunięto"));
+        report.push_back(pl("Błąd zapisu: ") + keptPath + pl(",  nic nie usunięto"));
         return false;
     }
     if (faulty(DeletionStep::Replace) || !renameFile(temporaryPath, registerPath)) {
         removeFile(keptPath);
         removeFile(temporaryPath);
-        ShowStatus(app, pl("Nie można zastąpić pliku ") + registerPath + pl(",  nic nie usunięto"));
+        report.push_back(pl("Nie można zastąpić pliku ") + registerPath +
+                         pl(",  nic nie usunięto"));
         return false;
     }
     syncFolderOf(registerPath);
@@ -133,13 +134,32 @@ bool deleteFromRegisterFile(App& app, bool wholeMonth, const std::string& monthP
             return true;
         }
         syncFolderOf(registerPath);
-        ShowStatus(app, pl("Nie można zachować kopii rejestru,  nic nie usunięto"));
+        report.push_back(pl("Nie można zachować kopii rejestru,  nic nie usunięto"));
         return false;
     }
     syncFolderOf(registerPath);
     for (const std::string& invoiceNo : deleted)
-        ShowStatus(app, "Skasowana  " + invoiceNo);
+        report.push_back("Skasowana  " + invoiceNo);
     return true;
+}
+
+} // namespace
+
+bool deleteFromRegisterFile(App& app, bool wholeMonth, const std::string& monthPrefix) {
+    // No window saves the register between the reading and the replacing;
+    // the reports wait until the lock is given back.
+    FileLock lock = FileLock::take(RegisterLockName(app.config.DataPrefix),
+                                   FileLock::Mode::Exclusive, registerLockWait);
+    if (lock.busy()) {
+        ShowStatus(app, pl("Rejestr zapisywany w innym oknie,  nic nie usunięto"));
+        return false;
+    }
+    std::vector<std::string> report;
+    const bool deleted = deleteUnderLock(app, wholeMonth, monthPrefix, report);
+    lock.release();
+    for (const std::string& line : report)
+        ShowStatus(app, line);
+    return deleted;
 }
 
 } // namespace ksef

@@ -1,5 +1,6 @@
 #include "registers/register_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "core/status.h"
 #include "registers/durable_file.h"
 #include "registers/register_code.h"
+#include "text/file_lock.h"
 #include "text/cp1250.h"
 #include "text/paths.h"
 #include "text/short_text.h"
@@ -98,7 +100,39 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+uint64_t hashOf(const std::vector<TInvoice>& records) {
+    uint64_t h = 14695981039346656037ull; // FNV-1a
+    const auto* bytes = reinterpret_cast<const unsigned char*>(records.data());
+    for (size_t i = 0, n = records.size() * kRecord; i < n; ++i)
+        h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+FileIdentity identityOf(const std::string& name, const std::vector<TInvoice>& records) {
+    FileIdentity id;
+    std::error_code ec;
+    const fs::path path = toFsPath(name);
+    if (!fs::is_regular_file(path, ec)) return id;
+    id.present = true;
+    id.size = fs::file_size(path, ec);
+    id.modified = modified(name).time_since_epoch().count();
+    id.hash = hashOf(records);
+    return id;
+}
+
+// The register file as it is now, read whole.
+FileIdentity currentIdentity(const std::string& name, std::vector<TInvoice>& records) {
+    if (readRecords(name, records) != ReadResult::Loaded) records.clear();
+    return identityOf(name, records);
+}
+
+std::string kindFileName(char kind) {
+    return std::string("KSeF-") + kind + ".OKS";
+}
+
 } // namespace
+
+std::chrono::milliseconds registerLockWait{3000};
 
 std::string RegisterFileName(const std::string& dataPrefix, char kind) {
     return cut(dataPrefix + "-" + kind + ".OKS");
@@ -114,12 +148,33 @@ std::string RegisterBackupName(const std::string& dataPrefix, char kind) {
     return cut(prefix + "-" + kind + ".OKS");
 }
 
+std::string RegisterLockName(const std::string& dataPrefix) {
+    return cut(dataPrefix + ".LCK");
+}
+
+std::string WindowLockName(const std::string& dataPrefix) {
+    return cut(dataPrefix + ".OKN");
+}
+
+bool OpenCompanyWindow(App& app) {
+    const std::string name = WindowLockName(app.config.DataPrefix);
+    using Mode = FileLock::Mode;
+    // No other window holds a shared lock when an exclusive one is granted.
+    FileLock alone = FileLock::take(name, Mode::Exclusive, std::chrono::milliseconds(0));
+    const bool another = alone.busy();
+    alone.release();
+    app.reg.WindowPresence = FileLock::take(name, Mode::Shared, std::chrono::milliseconds(500));
+    return another;
+}
+
 void LoadRegister(App& app) {
     const char kind = KindLetter(app);
     const std::string name = RegisterFileName(app.config.DataPrefix, kind);
     RegisterState& reg = app.reg;
     reg.Entries.clear();
     reg.Unreadable = false;
+    reg.LoadedKind = kind;
+    reg.LoadedFile = FileIdentity{};
 
     std::string source = name;
     if (!exists(name)) {
@@ -155,30 +210,25 @@ void LoadRegister(App& app) {
         ShowBlankLine(app);
         ShowStatus(app, "Odtworzono rejestr z pliku: " + source);
     }
+    reg.LoadedFile = identityOf(name, reg.Entries);
     CheckDuplicates(app);
     ShowStatus(app, "Odczyt: " + name + EntryCountSuffix(app));
 }
 
-void SaveRegister(App& app) {
-    const std::string& prefix = app.config.DataPrefix;
+namespace {
+
+// The steps of a save that touch the disk, under the company's lock: nothing
+// here lets messages through. The bytes reach the temporary file and the
+// disk first; the current file gets a second name as the previous
+// generation (moved aside where links are not offered), and the temporary
+// file then replaces the current name in one rename.
+bool replaceRegisterFile(const std::string& prefix, char kind,
+                         const std::vector<TInvoice>& entries) {
     const std::string temp = RegisterTempName(prefix);
-    CheckDuplicates(app);
-    if (app.reg.Entries.empty()) return;
-    const char kind = KindLetter(app);
     const std::string current = RegisterFileName(prefix, kind);
     const std::string backup = RegisterBackupName(prefix, kind);
-    const std::string failure = pl("Błąd zapisu rejestru: ") + current;
-
-    if (app.reg.Unreadable) {
-        ShowStatus(app, failure);
-        return;
-    }
-    if (app.reg.Entries.size() > size_t(kMaxEntries)) {
-        ShowStatus(app, failure);
-        return;
-    }
-    const std::string_view bytes(reinterpret_cast<const char*>(app.reg.Entries.data()),
-                                 app.reg.Entries.size() * kRecord);
+    const std::string_view bytes(reinterpret_cast<const char*>(entries.data()),
+                                 entries.size() * kRecord);
     const auto steps = [](DurableStep step) {
         return stepAllowed(step == DurableStep::Create  ? SaveStep::CreateTemp
                            : step == DurableStep::Write ? SaveStep::WriteTemp
@@ -187,8 +237,7 @@ void SaveRegister(App& app) {
     if (!writeDurably(temp, bytes, steps)) {
         std::error_code ec;
         fs::remove(toFsPath(temp), ec);
-        ShowStatus(app, failure);
-        return;
+        return false;
     }
 
     std::error_code ec;
@@ -196,12 +245,7 @@ void SaveRegister(App& app) {
         ec = std::make_error_code(std::errc::io_error);
     else
         fs::remove(toFsPath(backup), ec);
-    if (ec) {
-        ShowStatus(app, failure);
-        return;
-    }
-    // The previous generation: a second name for the current file, so that the
-    // current name never goes missing; moved aside where links are not offered.
+    if (ec) return false;
     bool moved = false;
     if (exists(current)) {
         if (!stepAllowed(SaveStep::LinkBackup))
@@ -214,10 +258,7 @@ void SaveRegister(App& app) {
                 ec = std::make_error_code(std::errc::io_error);
             else
                 fs::rename(toFsPath(current), toFsPath(backup), ec);
-            if (ec) {
-                ShowStatus(app, failure);
-                return;
-            }
+            if (ec) return false;
             moved = true;
         }
     }
@@ -230,15 +271,87 @@ void SaveRegister(App& app) {
             std::error_code ignored;
             fs::rename(toFsPath(backup), toFsPath(current), ignored);
         }
-        ShowStatus(app, failure);
-        return;
+        return false;
     }
     syncFolderOf(current);
-    ShowStatus(app, "Zapis:  " + current + EntryCountSuffix(app));
+    return true;
 }
 
-void CheckDuplicates(App& app) {
-    std::vector<TInvoice>& entries = app.reg.Entries;
+} // namespace
+
+SaveOutcome SaveRegister(App& app, const RegisterRedo& redo) {
+    const std::string& prefix = app.config.DataPrefix;
+    RegisterState& reg = app.reg;
+    CheckDuplicates(app);
+    if (reg.Entries.empty()) return SaveOutcome::NothingToSave;
+    const char kind = KindLetter(app);
+    const std::string current = RegisterFileName(prefix, kind);
+    const std::string failure = pl("Błąd zapisu rejestru: ") + current;
+
+    // Entries go only into the file they were read from: a register code
+    // that names the other kind must never send them into the other file.
+    if (reg.LoadedKind != kind) {
+        ShowStatus(app, pl("Nie zapisano: wczytany jest rejestr ") +
+                            kindFileName(reg.LoadedKind ? reg.LoadedKind : '?') + pl(", nie ") +
+                            kindFileName(kind));
+        return SaveOutcome::Refused;
+    }
+    if (reg.Unreadable || reg.Entries.size() > size_t(kMaxEntries)) {
+        ShowStatus(app, failure);
+        return SaveOutcome::Failed;
+    }
+
+    // From here to the rename nothing lets messages through, so that the
+    // lock is never held while another handler runs.
+    FileLock lock = FileLock::take(RegisterLockName(prefix), FileLock::Mode::Exclusive,
+                                   registerLockWait);
+    if (lock.busy()) {
+        ShowStatus(app, pl("Rejestr zapisywany w innym oknie, nie zapisano: ") + current);
+        return SaveOutcome::Refused;
+    }
+    std::vector<TInvoice> fresh;
+    const FileIdentity now = currentIdentity(current, fresh);
+    bool reloaded = false, redone = false, repeated = false;
+    if (now != reg.LoadedFile) {
+        // Another window saved meanwhile: its entries must not be lost.
+        reloaded = true;
+        if (now.present && fresh.empty() && now.size >= kRecord) {
+            lock.release();
+            ShowStatus(app, pl("Błąd odczytu rejestru: ") + current);
+            return SaveOutcome::Failed;
+        }
+        reg.LoadedFile = now;
+        redone = redo && redo(fresh);
+        reg.Entries = std::move(fresh);
+        repeated = markDuplicates(reg.Entries);
+    }
+    bool written = false;
+    if ((!reloaded || redone) && !reg.Entries.empty()) {
+        written = replaceRegisterFile(prefix, kind, reg.Entries);
+        if (written) reg.LoadedFile = identityOf(current, reg.Entries);
+    }
+    lock.release();
+
+    if (reloaded) {
+        ShowBlankLine(app);
+        ShowStatus(app, pl("Rejestr zmieniony w innym oknie, wczytany ponownie: ") + current +
+                            EntryCountSuffix(app));
+        if (repeated) ShowStatus(app, "Wykryto zdublowane pozycje");
+        if (!redone) {
+            ShowStatus(app, pl("Zmiany z tego okna nie zapisano."));
+            return SaveOutcome::Refused;
+        }
+        if (reg.Entries.empty()) return SaveOutcome::NothingToSave;
+    }
+    if (!written) {
+        ShowStatus(app, failure);
+        return SaveOutcome::Failed;
+    }
+    ShowStatus(app, "Zapis:  " + current + EntryCountSuffix(app));
+    return reloaded ? SaveOutcome::SavedAfterReload : SaveOutcome::Saved;
+}
+
+bool markDuplicates(std::vector<TInvoice>& entries) {
     std::erase_if(entries, [](const TInvoice& e) { return e.monthKey.view().substr(0, 1) != "2"; });
 
     // Every entry of an equal pair is marked, and the first equal pair clears
@@ -249,13 +362,17 @@ void CheckDuplicates(App& app) {
     bool repeated = false;
     for (const TInvoice& e : entries)
         repeated |= ++counts[e.ksefNo.view()] > 1;
-    if (!repeated) return;
+    if (!repeated) return false;
     for (TInvoice& e : entries)
         e.mark = counts[e.ksefNo.view()] > 1 ? 1 : 0;
-    ShowStatus(app, "Wykryto zdublowane pozycje");
+    return true;
 }
 
-std::string FilingFolder(App& app, const std::string& number) {
+void CheckDuplicates(App& app) {
+    if (markDuplicates(app.reg.Entries)) ShowStatus(app, "Wykryto zdublowane pozycje");
+}
+
+std::string RegisterCodeOf(const App& app, const std::string& number) {
     const std::string k = number.substr(0, 35);
     const std::string& nip = app.config.CompanyNip;
     const char kind = !nip.empty() && k.starts_with(nip) ? 'S' : 'Z';
@@ -265,26 +382,16 @@ std::string FilingFolder(App& app, const std::string& number) {
         if (!isDigit(c)) return {};
     const int month = (yymm[2] - '0') * 10 + (yymm[3] - '0');
     if (month < 1 || month > 12) return {};
-    const std::string code = yymm + kind;
+    return yymm + kind;
+}
 
-    RegisterState& reg = app.reg;
-    const std::string& setting = app.form.L3.caption;
-    if (!reg.FilingFolderCache.empty() && setting == reg.FilingLayoutSeen &&
-        code == app.shell.RegisterCode)
-        return reg.FilingFolderCache;
-
-    reg.FilingLayoutSeen = setting;
-    const std::string& t = setting;
+std::string FilingFolderPath(const std::string& t, const std::string& code) {
     const std::string marker = std::string(1, kSep) + "KSeF" + kSep;
     const size_t found = t.find(marker);
     const size_t p = found == std::string::npos ? 0 : found + 1; // 1-based, 0 when absent
     const size_t c = p + 5;
     // Between position c and the last character, both excluded.
     const std::string word = t.size() > c + 1 ? t.substr(c, t.size() - c - 1) : std::string();
-
-    app.shell.RegisterCode = code;
-    SelectRegisterItem(app);
-
     std::string part;
     if (word.empty())
         part.clear();
@@ -296,8 +403,31 @@ std::string FilingFolder(App& app, const std::string& number) {
         part = code.substr(0, 4);
     else
         part = code;
-    reg.FilingFolderCache = cut(t.substr(0, c) + part + kSep);
+    return cut(t.substr(0, std::min(c, t.size())) + part + kSep);
+}
+
+std::string FilingFolder(App& app, const std::string& number) {
+    const std::string code = RegisterCodeOf(app, number);
+    if (code.empty()) return {};
+    RegisterState& reg = app.reg;
+    const std::string& setting = app.form.L3.caption;
+    if (!reg.FilingFolderCache.empty() && setting == reg.FilingLayoutSeen &&
+        code == app.shell.RegisterCode)
+        return reg.FilingFolderCache;
+
+    reg.FilingLayoutSeen = setting;
+    app.shell.RegisterCode = code;
+    SelectRegisterItem(app);
+    reg.FilingFolderCache = FilingFolderPath(setting, code);
     return reg.FilingFolderCache;
+}
+
+void FollowNewestEntry(App& app) {
+    if (app.reg.Entries.empty()) return;
+    const std::string code = RegisterCodeOf(app, app.reg.Entries.back().ksefNo.str());
+    if (code.empty()) return;
+    app.shell.RegisterCode = code.substr(0, 4) + KindLetter(app);
+    SelectRegisterItem(app);
 }
 
 bool FileMissing(const std::string& raw) {

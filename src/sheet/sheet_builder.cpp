@@ -56,25 +56,14 @@ std::string taggedCell(const char* tag, int entry, const char* sample) {
     return "." + std::string(tag) + NumberText(entry) + ". " + sample;
 }
 
-// Whether the invoice document of a record lies in its filing folder. Asking
-// for the folder must not switch the register being built, so the register
-// choice is put back afterwards.
+// Whether the invoice document of a record lies in its filing folder. Only
+// the folder is asked for: the register being built stays current.
 bool documentExists(App& app, const TInvoice& record) {
     const std::string ksefNo = record.ksefNo.str();
     if (!IsSafeDocumentName(ksefNo)) return false;
-    const std::string code = app.shell.RegisterCode;
-    const int item = app.form.CBrej.itemIndex;
-    const std::string cache = app.reg.FilingFolderCache, seen = app.reg.FilingLayoutSeen;
-    std::string folder = FilingFolder(app, ksefNo);
-    if (app.shell.RegisterCode != code) {
-        // The remembered folder belongs to the register code: both go back.
-        app.shell.RegisterCode = code;
-        app.form.CBrej.itemIndex = item;
-        app.reg.FilingFolderCache = cache;
-        app.reg.FilingLayoutSeen = seen;
-    }
-    if (folder.empty()) return false;
-    return DocumentPresent(folder + ksefNo + ".PDF");
+    const std::string code = RegisterCodeOf(app, ksefNo);
+    if (code.empty()) return false;
+    return DocumentPresent(FilingFolderPath(app.form.L3.caption, code) + ksefNo + ".PDF");
 }
 
 void addRow(App& app, std::vector<std::string>& lines, const TInvoice& record, int i, int k) {

@@ -142,6 +142,7 @@ TEST_F(RegisterFixture, EmptyRegisterIsNeverWritten) {
 
 TEST_F(RegisterFixture, FourCharacterCodeUsesKindX) {
     app.shell.RegisterCode = "2602";
+    LoadRegister(app);
     app.reg.Entries = {makeInvoice("260201", "A")};
     SaveRegister(app);
     EXPECT_TRUE(has("KSeF-x.OKS"));
@@ -310,6 +311,7 @@ TEST_P(InterruptedSave, TheRegisterIsNeverLost) {
     std::vector<TInvoice> fresh = old;
     fresh.push_back(makeInvoice("261203", "NEW"));
 
+    LoadRegister(app);
     app.reg.Entries = fresh;
     g_failAt = in.step;
     g_crash = in.crash;
@@ -409,6 +411,7 @@ TEST_F(RegisterFixture, FullDiskKeepsTheOldRegisterAndSaysSo) {
     app.config.DataPrefix = (dir.path() / "small").string() + "/KSeF";
     std::vector<TInvoice> old(100, makeInvoice("261201", "OLD")); // 20 000 bytes
     { std::ofstream(disk.point / "KSeF-Z.OKS", std::ios::binary) << recordBytes(old); }
+    LoadRegister(app);
     app.reg.Entries.assign(400, makeInvoice("261202", "NEW")); // 80 000 bytes: cannot fit
     SaveRegister(app);
     EXPECT_TRUE(logged(pl("Błąd zapisu rejestru: ") + app.config.DataPrefix + "-Z.OKS"));
