@@ -202,6 +202,10 @@ void FirstTickStartUp(App& app) {
     }
 
     ReportUnusableSettings(app);
+    if (OpenCompanyWindow(app)) {
+        ShowBlankLine(app);
+        ShowStatus(app, pl("Ta firma jest już otwarta w innym oknie programu."));
+    }
 
     LayOutWindow(app);
 

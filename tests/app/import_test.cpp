@@ -1,14 +1,15 @@
 #include "app/import.h"
-#include "registers/merge.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 
+#include "app/sheet_handlers.h"
 #include "core/busy.h"
 #include "fakes/fake_ports.h"
 #include "fakes/temp_dir.h"
+#include "registers/merge.h"
 #include "registers/register_file.h"
 #include "registers/register_test_util.h"
 #include "registers/table_test_util.h"
@@ -310,6 +311,53 @@ TEST_F(Import, ImportBeyondTheRegisterLimitIsRefused) {
     copy(table('Z', {purchase("12.12.2026", 1), purchase("11.12.2026", 2)}));
     ImportClipboard(app);
     EXPECT_EQ(registerOf('Z').size(), size_t(kMaxEntries)) << "up to the limit it goes in";
+}
+
+TEST_F(Import, OwnNipOnAPurchaseNeverTurnsItIntoTheSalesRegister) {
+    // The company bought from itself: its newest purchase carries its own NIP.
+    const std::string text =
+        table('Z', {purchase("10.12.2026", 1, "3330007771"), purchase("09.12.2026", 2)});
+    copy(text);
+    ImportClipboard(app);
+    copy(text);
+    ImportClipboard(app);
+    EXPECT_TRUE(logged(pl("Wczytano: 2, pominięte: 2, nowe: 0")));
+    EXPECT_EQ(app.shell.RegisterCode, "2612Z");
+    app.reg.Entries[0].mark = 1; // a click
+    zazKlik(app);
+    EXPECT_FALSE(has("KSeF-S.OKS")) << "the sales register is never written with purchases";
+    const std::vector<TInvoice> z = registerOf('Z');
+    ASSERT_EQ(z.size(), 2u);
+    for (const TInvoice& e : z)
+        EXPECT_EQ(e.mark, 0);
+}
+
+TEST_F(Import, ATableSortedOldestFirstAddsNoDuplicates) {
+    copy(table('Z', {purchase("11.12.2026", 2), purchase("10.12.2026", 1)}));
+    ImportClipboard(app);
+    app.form.LBhis.items.clear();
+    copy(table('Z', {purchase("10.12.2026", 1), purchase("11.12.2026", 2),
+                     purchase("12.12.2026", 3)}));
+    ImportClipboard(app);
+    EXPECT_TRUE(logged(pl("Wczytano: 3, pominięte: 2, nowe: 1")));
+    std::vector<std::string> order;
+    for (const TInvoice& e : registerOf('Z'))
+        order.push_back(e.invoiceNo.str());
+    EXPECT_EQ(order, (std::vector<std::string>{"FV/1", "FV/2", "FV/3"}));
+    const std::string hints = dir.read("KSeF-Z.TXT");
+    EXPECT_EQ(std::count(hints.begin(), hints.end(), '\n'), 3);
+}
+
+TEST_F(Import, AFailedSaveWritesNoHintListAndShowsAFailure) {
+    copy(sample("purchases-table.txt"));
+    saveStepHook = [](SaveStep step) { return step != SaveStep::CreateTemp; };
+    ImportClipboard(app);
+    saveStepHook = nullptr;
+    EXPECT_TRUE(logged(pl("Błąd zapisu rejestru: ") + dir.str() + "KSeF-Z.OKS"));
+    EXPECT_FALSE(has("KSeF-Z.OKS"));
+    EXPECT_FALSE(has("KSeF-Z.TXT")) << "the list never names invoices the register lacks";
+    EXPECT_NE(app.form.colour, clLime);
+    EXPECT_EQ(app.form.colour, clRed);
 }
 
 TEST_F(Import, UnreadableRegisterIsNotMergedInto) {

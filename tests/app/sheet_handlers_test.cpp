@@ -551,6 +551,23 @@ TEST_F(RegisterFileTest, DocumentBoxOnlyWhenTheDocumentIsFiled) {
     EXPECT_EQ(t.app.shell.RegisterCode, "2601Z");
 }
 
+TEST_F(RegisterFileTest, WithoutANipTheReloadAfterADeletionKeepsTheSalesRegister) {
+    // No NIP on the command line: every KSeF number looks like a purchase.
+    t.app.config.CompanyNip.clear();
+    t.app.shell.RegisterCode = "2601S";
+    dir.write("KSeF-S.OKS", recordBytes(five()));
+    start();
+    t.window.pointerY = rowY(1);
+    A4de(t.app);
+    usuKlik(t.app);
+    EXPECT_EQ(t.app.shell.RegisterCode, "2601S");
+    ASSERT_EQ(t.app.reg.EntryCount(), 4);
+    t.app.reg.Entries[0].mark = 1; // a click
+    zazKlik(t.app);
+    EXPECT_FALSE(exists("KSeF-Z.OKS")) << "the purchases file is never written with sales";
+    EXPECT_EQ(fileRecords("KSeF-S.OKS").size(), 4u);
+}
+
 TEST_F(RegisterFileTest, BuildingDoesNotSwitchTheRegister) {
     // A purchase whose number begins with the company's own tax number would
     // file as a sale; looking for its document must leave the register alone.

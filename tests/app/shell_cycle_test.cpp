@@ -10,6 +10,7 @@
 #include "fakes/fake_ports.h"
 #include "fakes/help_text.h"
 #include "fakes/temp_dir.h"
+#include "registers/register_test_util.h"
 #include "text/cp1250.h"
 
 namespace ksef {
@@ -200,6 +201,36 @@ TEST(FirstTick, WritesTheStartUpScreen) {
     EXPECT_FALSE(s.app.form.Pusu.visible);
     EXPECT_FALSE(s.app.form.BBpot.visible);
     EXPECT_EQ(s.app.shell.BusyTag, "") << "the start-up ends with the sheet build";
+}
+
+TEST(FirstTick, ShowsTheNewestMonthOfTheLoadedKind) {
+    Started s;
+    std::filesystem::create_directory(s.dir.path() / "26");
+    // The newest purchase was issued by the company itself.
+    const std::vector<TInvoice> purchases = {
+        test::makeInvoice("261105", "5261040828-20261105-000000000001-00"),
+        test::makeInvoice("261208", "3330007771-20261208-000000000002-00")};
+    s.dir.write("26/KSeF-Z.OKS", test::recordBytes(purchases));
+    s.tick();
+    EXPECT_EQ(s.app.shell.RegisterCode, "2612Z");
+    EXPECT_EQ(s.app.form.CBrej.selectedText(), " 2612Z ");
+    EXPECT_EQ(s.app.sheet.SheetEntryCount(), 1);
+}
+
+TEST(FirstTick, ASecondWindowOnTheCompanySaysSoOnce) {
+    Started first;
+    std::filesystem::create_directory(first.dir.path() / "26");
+    first.tick();
+    TestApp second;
+    FCreate(second.app, StartEnvironment{first.dir.str() + "KSeF",
+                                         {"ORV", first.dir.str() + "26/KSeF", "2611", "3330007771",
+                                          "Firma Demo Sp. z o.o."}});
+    TiTimer(second.app);
+    TiTimer(second.app);
+    const std::string note = pl("Ta firma jest już otwarta w innym oknie programu.");
+    const std::vector<std::string> h = second.history();
+    EXPECT_EQ(std::count(h.begin(), h.end(), note), 1);
+    EXPECT_EQ(first.count(note), 0);
 }
 
 TEST(FirstTick, UnusableSettingsFileIsReportedAfterTheHelpText) {

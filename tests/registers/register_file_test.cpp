@@ -438,6 +438,23 @@ TEST_F(RegisterFixture, ReadOnlyFolderKeepsTheOldRegisterAndSaysSo) {
     EXPECT_EQ(kept, recordBytes(old));
 }
 
+TEST_F(RegisterFixture, EntriesAreNeverSavedIntoTheOtherKindsFile) {
+    const std::vector<TInvoice> purchases = {makeInvoice("261201", "A"), makeInvoice("261202", "B")};
+    dir.write("KSeF-Z.OKS", recordBytes(purchases));
+    LoadRegister(app);
+    for (const char* code : {"2612S", "2612"}) {
+        app.shell.RegisterCode = code; // switched without loading
+        app.reg.Entries[0].mark = 1;
+        EXPECT_EQ(SaveRegister(app), SaveOutcome::Refused) << code;
+    }
+    EXPECT_FALSE(has("KSeF-S.OKS"));
+    EXPECT_FALSE(has("KSeF-x.OKS"));
+    EXPECT_EQ(file("KSeF-Z.OKS"), recordBytes(purchases));
+    EXPECT_TRUE(logged(pl("Nie zapisano: wczytany jest rejestr KSeF-Z.OKS, nie KSeF-S.OKS")));
+    app.shell.RegisterCode = "2612Z";
+    EXPECT_EQ(SaveRegister(app), SaveOutcome::Saved);
+}
+
 TEST_F(RegisterFixture, FilingFolderFollowsTheLayoutSetting) {
     const std::string base = dir.str() + "26" + kSep + "KSeF" + kSep;
     struct Case {
