@@ -1,5 +1,6 @@
 #include "app/config.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/platform.h"
@@ -44,7 +45,9 @@ void captureParameters(const StartEnvironment& environment) {
 
 void ReadCommandLine(App& app, const StartEnvironment& environment) {
     Config& c = app.config;
-    c.ProgramFolder = folderOf(argument(environment, 0));
+    const std::string programPath = argument(environment, 0);
+    c.ProgramFolder = folderOf(programPath);
+    c.ProgramFileName = programPath.substr(std::min(c.ProgramFolder.size(), programPath.size()));
     c.FirstParameter = argument(environment, 1);
     c.DataPrefix = argument(environment, 2);
     c.StartMonth = argument(environment, 3).substr(0, 5);

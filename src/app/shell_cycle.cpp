@@ -5,6 +5,7 @@
 #include "app/config.h"
 #include "app/housekeeping.h"
 #include "app/import.h"
+#include "app/platform.h"
 #include "app/settings_panel.h"
 #include "core/app.h"
 #include "core/busy.h"
@@ -29,6 +30,9 @@ std::string twoDigits(int value) {
     return buffer;
 }
 
+// Names the hint lists' folder with the platform's separator.
+const char* const kHintListHelpLine = "i tworzy listy podpowiedzi w ...26\\KSeF-x.TXT.";
+
 const char* const kHelpText[] = {
     "1. Uruchom stronę KSeF - przycisk powyżej.",
     "2. Wybierz jedną z trzech metod logowania",
@@ -48,7 +52,7 @@ const char* const kHelpText[] = {
     "Ten program wykrywa w zawartości schowka",
     "\"KSeF\" (dokładnie \"Nr KSeF\" albo \"Numer KSeF\"),",
     "zapisuje listy faktur do KSeF-S.OKS i KSeF-Z.OKS",
-    "i tworzy listy podpowiedzi w ...26\\KSeF-x.TXT.",
+    kHintListHelpLine,
     "",
     "W ORV w opcji A w polu \"Konto...\" klawisz [F10]",
     "pokazuje listę faktur KSeFowych, wybrać i już.",
@@ -187,15 +191,15 @@ void FirstTickStartUp(App& app) {
     f.stayOnTop = false;
 
     ShowBlankLine(app);
-    ShowStatus(app, "Program   " + c.ProgramFolder + std::string(kProgramFileName) + "   " +
-                        std::string(kVersion));
+    ShowStatus(app,
+               "Program   " + c.ProgramFolder + c.ProgramFileName + "   " + std::string(kVersion));
     ShowBlankLine(app);
     ShowStatus(app, "Import tabeli faktur KSeF  -  NIP  " + c.CompanyNip);
     ShowStatus(app, CompanyLine(app));
     ShowBlankLine(app);
     for (const char* line : kHelpText) {
         if (line)
-            ShowStatus(app, pl(line));
+            ShowStatus(app, pl(line == kHintListHelpLine ? platformPath(line) : line));
         else
             ShowStatus(app, pl("    na przykład \"Zaloguj przez ") + std::string(kStateLoginHost) +
                                 "\".");

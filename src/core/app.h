@@ -38,7 +38,8 @@ struct ShellState {
 };
 
 struct Config {
-    std::string ProgramFolder; // with its trailing separator
+    std::string ProgramFolder;   // with its trailing separator
+    std::string ProgramFileName; // the program file's own name, as started
     std::string FirstParameter;
     std::string DataPrefix;
     std::string StartMonth;

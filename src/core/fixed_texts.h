@@ -5,7 +5,6 @@
 namespace ksef {
 
 constexpr std::string_view kVersion = "wersja 3.5";
-constexpr std::string_view kProgramFileName = "KSeF.exe";
 
 // The PDF printer preferred at start when it is installed under exactly this name.
 constexpr std::string_view kPreferredPdfPrinter = " Foxit  PDF  Printer";

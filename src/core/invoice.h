@@ -19,6 +19,7 @@ template <size_t Width> struct PStr {
     void set(std::string_view value) {
         size_t n = value.size() > Width ? Width : value.size();
         if (n > 0) std::memcpy(chars, value.data(), n); // an empty view may have no data
+        std::memset(chars + n, 0, Width - n);           // nothing of an older value stays behind
         length = uint8_t(n);
     }
     // Whole-field comparison as the register compares: byte-wise, a shorter

@@ -80,9 +80,13 @@ struct RowReader {
         return c;
     }
 
-    // A retail row: the identifier cell is empty and so skipped, and the
-    // name stands in its place.
-    TInvoice read(bool retail) {
+    // How a row whose cells do not line up with the header is read again:
+    // a retail row has an empty identifier cell, so the name stands in its
+    // place; a buyer may also have an identifier and an empty name.
+    enum class Reading { Normal, Retail, NoName };
+
+    TInvoice read(Reading reading) {
+        const bool retail = reading == Reading::Retail;
         TInvoice e{};
         std::string identityCell;
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -104,7 +108,7 @@ struct RowReader {
                 break;
             }
             case Column::Nazwa:
-                if (retail) break;
+                if (retail || reading == Reading::NoName) break;
                 if (e.partyId.view() < ":" || e.country != 0) {
                     e.partyName.set(cell());
                 } else {
@@ -209,6 +213,16 @@ char TableKind(std::string_view text) {
     return kind;
 }
 
+bool LooksLikeTaxIdentifier(std::string_view cell) {
+    if (cell.size() > 2 && countryOf(cell.substr(0, 2)) != 0) cell.remove_prefix(2);
+    bool digit = false;
+    for (char c : cell) {
+        if (!isDigit(c) && !(c >= 'A' && c <= 'Z')) return false;
+        digit |= isDigit(c);
+    }
+    return digit;
+}
+
 bool WellFormedKsefNumber(std::string_view n) {
     if (n.size() != 35 || n[10] != '-' || n[19] != '-' || n[32] != '-') return false;
     for (size_t i = 0; i < 35; ++i) {
@@ -261,16 +275,20 @@ TableReading ReadTable(std::string_view text, char kind, const std::string& comp
     do {
         RowReader row{cells, names, columns, kind, events};
         const size_t start = cells.position();
-        TInvoice entry = row.read(false);
+        TInvoice entry = row.read(RowReader::Reading::Normal);
         if (!WellFormedKsefNumber(entry.ksefNo.view())) {
-            // Read shifted by a missing identifier? Then the retail reading
-            // finds the number where it belongs.
+            // Read shifted by a missing cell? Then another reading finds the
+            // number where it belongs.
             const size_t after = cells.position();
             cells.rewind(start);
-            RowReader retail{cells, names, columns, kind, events};
-            TInvoice again = retail.read(true);
-            if (WellFormedKsefNumber(again.ksefNo.view()))
-                entry = again;
+            const RowReader::Reading again = LooksLikeTaxIdentifier(cells.ReadCell())
+                                                 ? RowReader::Reading::NoName
+                                                 : RowReader::Reading::Retail;
+            cells.rewind(start);
+            RowReader other{cells, names, columns, kind, events};
+            TInvoice candidate = other.read(again);
+            if (WellFormedKsefNumber(candidate.ksefNo.view()))
+                entry = candidate;
             else
                 cells.rewind(after);
         }

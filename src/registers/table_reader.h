@@ -44,6 +44,10 @@ char TableKind(std::string_view text);
 // characters as two upper-case hexadecimal digits.
 bool WellFormedKsefNumber(std::string_view number);
 
+// A tax identifier cell: digits and capitals with at least one digit, after
+// an optional EU prefix; a name has spaces or lower case, or no digit.
+bool LooksLikeTaxIdentifier(std::string_view cell);
+
 // Amount cells as the table shows them, "1 250,00" also with no-break spaces,
 // become plain decimals "1250,00".
 std::string PlainAmount(std::string_view cell);

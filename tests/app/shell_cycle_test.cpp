@@ -180,7 +180,7 @@ TEST(TiTimer, TicksDuringTheStartUpShowTheTagAndDoNothingElse) {
     s.tick();
     ASSERT_EQ(captions.size(), 2u);
     EXPECT_EQ(captions[0], "     Import danych KSeF     wersja 3.5     1     xT");
-    EXPECT_EQ(s.count("Program   " + s.dir.str() + "KSeF.exe   wersja 3.5"), 1);
+    EXPECT_EQ(s.count("Program   " + s.dir.str() + "KSeF   wersja 3.5"), 1);
 }
 
 TEST(FirstTick, WritesTheStartUpScreen) {
@@ -189,13 +189,13 @@ TEST(FirstTick, WritesTheStartUpScreen) {
     std::vector<std::string> h = s.history();
     ASSERT_GE(h.size(), 29u);
     EXPECT_EQ(h[0], "");
-    EXPECT_EQ(h[1], "Program   " + s.dir.str() + "KSeF.exe   wersja 3.5");
+    EXPECT_EQ(h[1], "Program   " + s.dir.str() + "KSeF   wersja 3.5");
     EXPECT_EQ(h[2], "");
     EXPECT_EQ(h[3], "Import tabeli faktur KSeF  -  NIP  3330007771");
     EXPECT_EQ(h[5], "");
     ASSERT_EQ(std::size(test::kHelpLines), 23u);
     for (size_t i = 0; i < std::size(test::kHelpLines); ++i)
-        EXPECT_EQ(h[6 + i], pl(test::kHelpLines[i])) << i;
+        EXPECT_EQ(h[6 + i], test::helpLine(i)) << i;
     EXPECT_EQ(s.app.form.Psta.colour, clSilver);
     EXPECT_EQ(s.app.form.focus, "CBark");
     EXPECT_FALSE(s.app.form.Pusu.visible);

@@ -1,5 +1,10 @@
 #pragma once
 // The help text of the start-up screen as the user must read it, line by line.
+#include <algorithm>
+#include <string>
+
+#include "text/cp1250.h"
+#include "text/paths.h"
 
 namespace ksef::test {
 
@@ -28,5 +33,13 @@ inline const char* const kHelpLines[] = {
     "pokazuje listę faktur KSeFowych, wybrać i już.",
     "",
 };
+
+// A help line as the program writes it: CP1250, the folder with the
+// platform's separator.
+inline std::string helpLine(size_t i) {
+    std::string line = pl(kHelpLines[i]);
+    std::replace(line.begin(), line.end(), '\\', kSep);
+    return line;
+}
 
 } // namespace ksef::test

@@ -79,12 +79,12 @@ TEST_F(WindowTest, FirstTicksWriteTheStartUpScreenAndTheCaption) {
     const std::vector<std::string>& lines = app().form.LBhis.items;
     ASSERT_GE(lines.size(), 6u + std::size(kHelpLines));
     EXPECT_EQ(lines[0], " ");
-    EXPECT_EQ(lines[1], " Program   " + folder.str() + "KSeF.exe   wersja 3.5");
+    EXPECT_EQ(lines[1], " Program   " + folder.str() + "KSeF   wersja 3.5");
     EXPECT_EQ(lines[2], " ");
     EXPECT_EQ(lines[3], " Import tabeli faktur KSeF  -  NIP  3330007771");
     EXPECT_EQ(lines[5], " ");
     for (size_t i = 0; i < std::size(kHelpLines); ++i)
-        EXPECT_EQ(lines[6 + i], " " + pl(kHelpLines[i])) << "help line " << i + 1;
+        EXPECT_EQ(lines[6 + i], " " + test::helpLine(i)) << "help line " << i + 1;
 
     // The company line ends at the list's right edge, measured in the form's font.
     const std::string company = lines[4].substr(1);

@@ -60,6 +60,16 @@ TEST(HintLine, ShortAndDamagedFieldsStayInTheirColumns) {
     EXPECT_EQ(line.substr(55, 2), "  ") << "no KSeF characters 21 to 35";
 }
 
+TEST(HintLine, ADamagedLengthStopsTheTextAtItsFirstZeroByte) {
+    TInvoice e = exampleEntry(); // zero bytes behind every value
+    e.partyName.length = 50;
+    e.invoiceNo.length = 20;
+    const std::string line = HintLine(e);
+    EXPECT_EQ(line.find('\0'), std::string::npos);
+    EXPECT_EQ(line, "260221  A     11,50  FV/12/2026           3330007771   0F1E2D3C4B5A-21  "
+                    "KWOR sp.z o. o.");
+}
+
 TEST(VatClassOf, ClassifiesByRate) {
     struct Case {
         const char* net;

@@ -148,6 +148,49 @@ TEST(ReadTable, RetailRowsAreNeverStoredShifted) {
     }
 }
 
+TEST(ReadTable, ABuyerWithAnIdentifierAndAnEmptyNameKeepsItsIdentifier) {
+    struct Case {
+        std::string id, partyId;
+        int country;
+    } cases[] = {{"1182225930", "1182225930", 0},
+                 {"DE811569869", "811569869", 10},
+                 {"ATU12345678", "U12345678", 1}};
+    for (const Case& c : cases) {
+        Row row = sale("11.12.2026", 1, c.id);
+        row.name.clear();
+        const Row next = sale("10.12.2026", 2);
+        TableReading t = ReadTable(table('S', {row, next}), 'S', "3330007771");
+        ASSERT_EQ(t.NewRows.size(), 2u) << c.id;
+        const TInvoice& r = t.NewRows[1];
+        EXPECT_EQ(r.partyId.str(), c.partyId) << c.id;
+        EXPECT_EQ(r.country, c.country) << c.id;
+        EXPECT_EQ(r.partyName.str(), "") << c.id;
+        EXPECT_EQ(r.ksefNo.str(), row.ksefNo) << c.id;
+        EXPECT_EQ(r.invoiceNo.str(), row.invoiceNo) << c.id;
+    }
+}
+
+TEST(ReadTable, EveryValueHasZeroBytesBehindIt) {
+    auto zeroBehind = [](const auto& field) {
+        for (size_t i = field.length; i < sizeof field.chars; ++i)
+            if (field.chars[i] != 0) return false;
+        return true;
+    };
+    Row retail = sale("11.12.2026", 1, "");
+    retail.name = "Kowalski Jan Usługi Remontowe"; // read first as an identifier, then as a name
+    for (const std::string& text :
+         {table('S', {retail, sale("10.12.2026", 2)}), table('Z', {purchase("10.12.2026", 3)})}) {
+        TableReading t = ReadTable(text, TableKind(text), "3330007771");
+        ASSERT_FALSE(t.NewRows.empty());
+        for (const TInvoice& e : t.NewRows) {
+            EXPECT_TRUE(zeroBehind(e.partyId)) << e.partyId.str();
+            EXPECT_TRUE(zeroBehind(e.partyName)) << e.partyName.str();
+            EXPECT_TRUE(zeroBehind(e.ksefNo) && zeroBehind(e.gross) && zeroBehind(e.dayKey));
+        }
+    }
+    EXPECT_EQ(ReadTable(table('S', {retail}), 'S', "3330007771").NewRows[0].partyId.str(), "DETAL");
+}
+
 TEST(ReadTable, IdentifierCells) {
     struct Case {
         std::string id, partyId;
