@@ -8,6 +8,7 @@
 #include "core/fixed_texts.h"
 #include "core/status.h"
 #include "registers/documents.h"
+#include "registers/register_code.h"
 #include "registers/register_file.h"
 #include "sheet/sheet_lines.h"
 #include "sheet/sheet_painter.h"
@@ -117,6 +118,11 @@ std::string TagValue(const TInvoice& r, std::string_view tag) {
 void BuildSheet(App& app) {
     SheetState& s = app.sheet;
     FormModel& f = app.form;
+
+    // A register of the other kind chosen while an operation ran shows now:
+    // the entries of one kind are never shown or saved under the other.
+    if (app.reg.LoadedKind != 0 && app.reg.LoadedKind != KindLetter(app) && !IsBusy(app))
+        LoadRegister(app);
 
     // 1. The month of RegisterCode, in register order.
     s.SheetEntries.clear();

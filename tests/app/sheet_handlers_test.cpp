@@ -532,6 +532,12 @@ TEST_F(RegisterFileTest, ChoosingARegister) {
     rejChan(t.app);
     EXPECT_EQ(t.app.shell.RegisterCode, "2602Z");
     EXPECT_EQ(t.app.sheet.SheetEntries[0].invoiceNo.str(), "FV/3/2026");
+    // ... and that build reads the purchases: sales never show under a Z.
+    t.app.shell.BusyTag.clear();
+    BuildSheet(t.app);
+    EXPECT_EQ(t.app.reg.EntryCount(), 2);
+    ASSERT_EQ(t.app.sheet.SheetEntryCount(), 1);
+    EXPECT_EQ(t.app.sheet.SheetEntries[0].invoiceNo.str(), "FV/2/2026");
 }
 
 TEST_F(RegisterFileTest, DocumentBoxOnlyWhenTheDocumentIsFiled) {
