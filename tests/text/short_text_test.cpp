@@ -125,7 +125,10 @@ TEST(Cp1250, UnmappableCharactersBecomeQuestionMarks) {
     EXPECT_EQ(toCp1250("a\xE2\x82"), "a?") << "a cut sequence";
     EXPECT_EQ(toCp1250("x日本y"), "x??y");
     EXPECT_EQ(toCp1250("\xFF\xFEok"), "??ok") << "bytes that are no UTF-8";
-    EXPECT_EQ(fromCp1250("a\x81z"), "a?z") << "a byte CP1250 leaves undefined";
+    EXPECT_EQ(toCp1250("àé"), "?\xE9") << "no look-alike for à, which CP1250 lacks";
+    for (char undefined : {'\x81', '\x83', '\x88', '\x90', '\x98'})
+        EXPECT_EQ(fromCp1250(std::string("a") + undefined + "z"), "a?z")
+            << "byte " << int(uint8_t(undefined)) << ", which CP1250 leaves undefined";
 }
 
 } // namespace
