@@ -8,6 +8,7 @@ packages=(
   xvfb xclip xdotool x11-utils
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   locales
+  g++-mingw-w64-x86-64-posix googletest wine64
 )
 missing=()
 for p in "${packages[@]}"; do
