@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the plain build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a
-# bounded time, and builds the benchmarks.
+# Builds and runs every test: the plain build; its unit tests and the
+# end-to-end import once more under the Polish locale of our users; the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer; the rules and
+# their unit tests cross-built for Windows and run under Wine; the fuzz targets
+# for a bounded time; and builds the benchmarks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -13,9 +15,19 @@ echo "== build and test"
 bash "$root/tools/build.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 
+echo "== the unit tests and the import once more under pl_PL.UTF-8"
+if ! locale -a | grep -ix 'pl_PL\.utf-\?8' >/dev/null; then
+  echo "the locale pl_PL.UTF-8 is missing (tools/setup.sh generates it)"; exit 1
+fi
+LC_ALL=pl_PL.UTF-8 "$root/build/tests/ksef_tests" --gtest_brief=1
+LC_ALL=pl_PL.UTF-8 bash "$root/tests/scripts/test_import_offscreen.sh" "$root/build/KSeF" "$root"
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 bash "$root/tools/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKSEF_SANITIZE=ON
 ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
+
+echo "== Windows: the rules and their unit tests, built with MinGW-w64, run under Wine"
+bash "$root/tools/test_windows.sh" "$root/build-mingw"
 
 if [ -f "$root/fuzz/run.sh" ]; then
   echo "== fuzz targets"

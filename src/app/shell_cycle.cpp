@@ -1,7 +1,5 @@
 #include "app/shell_cycle.h"
 
-#include <cstdio>
-
 #include "app/config.h"
 #include "app/housekeeping.h"
 #include "app/import.h"
@@ -25,9 +23,7 @@ namespace ksef {
 namespace {
 
 std::string twoDigits(int value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%02d", value % 100);
-    return buffer;
+    return zeroPadded(value % 100, 2);
 }
 
 // Names the hint lists' folder with the platform's separator.

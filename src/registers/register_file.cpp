@@ -493,7 +493,12 @@ bool BackupFile(const std::string& raw) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         std::error_code ec;
         fs::rename(toFsPath(path), toFsPath(backup), ec);
-        if (!ec || ec == std::errc::no_such_file_or_directory) return true;
+        if (!ec) return true;
+        // Nothing to move is no failure. On Windows the library reports a
+        // missing file as a general error, so ask the file system instead.
+        std::error_code ignored;
+        if (fs::symlink_status(toFsPath(path), ignored).type() == fs::file_type::not_found)
+            return true;
     }
     return false;
 }

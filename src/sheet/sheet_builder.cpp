@@ -1,7 +1,6 @@
 #include "sheet/sheet_builder.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/app.h"
 #include "core/busy.h"
@@ -47,10 +46,8 @@ const char* const kValueOrder[] = {"NIP", "Naz", "NrK", "NrF", "DaW", "DaZ",
 
 std::string today(App& app) {
     Date d = app.ports.clock.today();
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", d.day % 100, d.month % 100,
-                  d.year % 10000);
-    return buffer;
+    return zeroPadded(d.day % 100, 2) + "." + zeroPadded(d.month % 100, 2) + "." +
+           zeroPadded(d.year % 10000, 4);
 }
 
 std::string taggedCell(const char* tag, int entry, const char* sample) {

@@ -23,9 +23,13 @@ std::string narrow(const std::wstring& w, unsigned codePage) {
     if (w.empty()) return {};
     BOOL* lossy = nullptr;
     const char* fallback = codePage == CP_UTF8 ? nullptr : "?";
-    int n = WideCharToMultiByte(codePage, 0, w.data(), int(w.size()), nullptr, 0, fallback, lossy);
+    // Without this flag Windows writes look-alikes ('a' for U+00E0) where
+    // CP1250 has no such character.
+    const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    int n =
+        WideCharToMultiByte(codePage, flags, w.data(), int(w.size()), nullptr, 0, fallback, lossy);
     std::string s(size_t(n), '\0');
-    WideCharToMultiByte(codePage, 0, w.data(), int(w.size()), s.data(), n, fallback, lossy);
+    WideCharToMultiByte(codePage, flags, w.data(), int(w.size()), s.data(), n, fallback, lossy);
     return s;
 }
 } // namespace
@@ -34,7 +38,12 @@ std::string toCp1250(std::string_view utf8) {
     return narrow(widen(utf8, CP_UTF8), 1250);
 }
 std::string fromCp1250(std::string_view cp1250) {
-    return narrow(widen(cp1250, 1250), CP_UTF8);
+    // Windows passes the five bytes CP1250 leaves undefined through as C1
+    // controls; they become '?' here as they do with iconv.
+    std::string defined(cp1250);
+    for (char& c : defined)
+        if (c == '\x81' || c == '\x83' || c == '\x88' || c == '\x90' || c == '\x98') c = '?';
+    return narrow(widen(defined, 1250), CP_UTF8);
 }
 
 #else

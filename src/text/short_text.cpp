@@ -1,9 +1,9 @@
 #include "text/short_text.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <system_error>
 
 namespace ksef {
 
@@ -11,8 +11,20 @@ std::string cut(std::string_view text, size_t limit) {
     return std::string(text.substr(0, limit));
 }
 
+// Numbers are read and written with <charconv>, which knows no locale: under
+// a Polish desktop locale strtod and printf would expect and write a comma.
+
 std::string NumberText(int64_t value) {
-    return std::to_string(value);
+    char buffer[24];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+std::string zeroPadded(int64_t value, size_t width) {
+    const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    char buffer[24];
+    const std::string digits(buffer, std::to_chars(buffer, buffer + sizeof buffer, magnitude).ptr);
+    const size_t used = digits.size() + (value < 0 ? 1 : 0);
+    return (value < 0 ? "-" : "") + std::string(width > used ? width - used : 0, '0') + digits;
 }
 
 int64_t TextToNumber(std::string_view raw) {
@@ -64,17 +76,23 @@ double ParseAmount(std::string_view raw) {
         j = k;
     }
     if (j != text.size()) return 0;
-    errno = 0;
-    double value = std::strtod(text.c_str() + i, nullptr);
-    if (errno == ERANGE) return 0;
+    if (text[i] == '+') ++i; // from_chars takes no plus sign
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data() + i, text.data() + j, value);
+    // Out of range reads as 0, and so does an underflow below the smallest
+    // normal double.
+    if (error != std::errc() || end != text.data() + j) return 0;
+    if (value != 0 && std::fabs(value) < std::numeric_limits<double>::min()) return 0;
     return value;
 }
 
 std::string FormatAmount(double value) {
-    // printf rounds the exact binary value to nearest, ties to even.
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    std::string text(buffer);
+    // Rounds the exact binary value to nearest, ties to even, as printf does.
+    // The largest double has 309 digits before the point.
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    std::string text(buffer, result.ptr);
     if (text == "-0.00") text = "0.00";
     if (size_t point = text.find('.'); point != std::string::npos) text[point] = ',';
     return text;

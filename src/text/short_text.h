@@ -13,6 +13,10 @@ std::string cut(std::string_view text, size_t limit = kShortTextLimit);
 // Decimal digits, a leading '-' for negatives, no grouping or padding.
 std::string NumberText(int64_t value);
 
+// Decimal digits padded with zeros in front to the given width (a leading '-'
+// counts), as "%0*d" writes them: zeroPadded(7, 2) is "07".
+std::string zeroPadded(int64_t value, size_t width);
+
 // The whole decimal number of the text (leading blanks and a sign allowed);
 // 0 when any character is not part of the number.
 int64_t TextToNumber(std::string_view text);

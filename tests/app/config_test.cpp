@@ -32,9 +32,10 @@ TEST(ReadCommandLine, WithoutArgumentsEverythingIsEmptyAndTheMonthIsDefault) {
 
 TEST(ReadCommandLine, TakesTheFiveParameters) {
     TestApp t;
-    ReadCommandLine(t.app, startWith("/opt/ksef/KSeF", {"x", "/data/26/KSeF", "2611", "3330007771",
-                                                        "Firma Sp. z o.o."}));
-    EXPECT_EQ(t.app.config.ProgramFolder, "/opt/ksef/");
+    ReadCommandLine(t.app,
+                    startWith(test::native("/opt/ksef/KSeF"),
+                              {"x", "/data/26/KSeF", "2611", "3330007771", "Firma Sp. z o.o."}));
+    EXPECT_EQ(t.app.config.ProgramFolder, test::native("/opt/ksef/"));
     EXPECT_EQ(t.app.config.FirstParameter, "x");
     EXPECT_EQ(t.app.config.DataPrefix, "/data/26/KSeF");
     EXPECT_EQ(t.app.config.StartMonth, "2611");
@@ -65,8 +66,8 @@ TEST(ReadCommandLine, ProgramFolderKeepsItsTrailingSeparator) {
                  {"/a/b/", "/a/"}};
     for (const Case& c : cases) {
         TestApp t;
-        ReadCommandLine(t.app, startWith(c.exe, {}));
-        EXPECT_EQ(t.app.config.ProgramFolder, c.folder) << c.exe;
+        ReadCommandLine(t.app, startWith(test::native(c.exe), {}));
+        EXPECT_EQ(t.app.config.ProgramFolder, test::native(c.folder)) << c.exe;
     }
 }
 
@@ -104,11 +105,20 @@ TEST(ReadCommandLine, ReplayWithoutParFileEmptiesOnlyTheDataPrefix) {
 TEST(ReadCommandLine, CapturesParametersUpToTheFirstEmptyOne) {
     TempDir dir;
     dir.enter();
-    std::filesystem::create_directories(toFsPath(platformPath("F:\\Oxx\\Krotkie\\KSeF")));
+    // On Linux the development folder lies inside the current folder; on
+    // Windows it is the fixed folder on drive F:.
+#ifdef _WIN32
+    if (!std::filesystem::exists("F:\\"))
+        GTEST_SKIP() << "the capture goes to drive F:, which this computer lacks";
+#endif
+    const std::string capture = platformPath("F:\\Oxx\\Krotkie\\KSeF\\Par.pas");
+    std::filesystem::create_directories(toFsPath(capture).parent_path());
+    std::filesystem::remove(toFsPath(capture));
     TestApp t;
     ReadCommandLine(t.app, startWith(platformPath("F:\\ORV\\!RV!\\KSeF.exe"),
                                      {"a", "/d/KSeF", "", "999", "Co"}));
-    EXPECT_EQ(dir.read(platformPath("F:\\Oxx\\Krotkie\\KSeF\\Par.pas")), "a\r\n/d/KSeF\r\n\r\n");
+    EXPECT_EQ(dir.read(capture), "a\r\n/d/KSeF\r\n\r\n");
+    std::filesystem::remove(toFsPath(capture));
 }
 
 TEST(ReadCommandLine, CaptureThatCannotBeWrittenIsSkipped) {
@@ -124,7 +134,7 @@ class ReadSettingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         t.app.config.ProgramFolder = dir.str();
-        t.app.config.DataPrefix = "/data/26/KSeF";
+        t.app.config.DataPrefix = test::native("/data/26/KSeF");
         t.app.config.CompanyNip = "1234567890";
     }
     TempDir dir;
@@ -139,7 +149,7 @@ TEST_F(ReadSettingsTest, MissingFileIsCreatedAndDefaultsApply) {
     EXPECT_EQ(t.app.form.L1.caption, defaultDownloadFolder());
     EXPECT_EQ(t.app.form.L2.caption, "... NrKSeF ...");
     EXPECT_EQ(t.app.form.CB.itemIndex, 1);
-    EXPECT_EQ(t.app.form.L3.caption, "/data/26/KSeF/MM/");
+    EXPECT_EQ(t.app.form.L3.caption, test::native("/data/26/KSeF/MM/"));
     EXPECT_FALSE(t.app.config.SettingsUnusable);
     ReportUnusableSettings(t.app);
     EXPECT_TRUE(t.history().empty());
@@ -147,9 +157,11 @@ TEST_F(ReadSettingsTest, MissingFileIsCreatedAndDefaultsApply) {
 
 TEST_F(ReadSettingsTest, FilingFolderListHoldsTheFivePlaces) {
     ReadSettings(t.app);
-    EXPECT_EQ(t.app.form.CB.items,
-              (std::vector<std::string>{"/data/26/KSeF/", "/data/26/KSeF/MM/", "/data/26/KSeF/MMR/",
-                                        "/data/26/KSeF/YYMM/", "/data/26/KSeF/YYMMR/"}));
+    std::vector<std::string> places = {"/data/26/KSeF/", "/data/26/KSeF/MM/", "/data/26/KSeF/MMR/",
+                                       "/data/26/KSeF/YYMM/", "/data/26/KSeF/YYMMR/"};
+    for (std::string& place : places)
+        place = test::native(place);
+    EXPECT_EQ(t.app.form.CB.items, places);
 }
 
 TEST_F(ReadSettingsTest, CompanyLineChoosesTheLayoutOfThatCompanyOnly) {
@@ -172,7 +184,7 @@ TEST_F(ReadSettingsTest, CompanyLineChoosesTheLayoutOfThatCompanyOnly) {
         dir.write("KSeF.INI", c.content);
         ReadSettings(fresh.app);
         EXPECT_EQ(fresh.app.form.CB.itemIndex, c.layout) << c.content;
-        EXPECT_EQ(fresh.app.form.L3.caption, c.l3) << c.content;
+        EXPECT_EQ(fresh.app.form.L3.caption, test::native(c.l3)) << c.content;
     }
 }
 
@@ -213,7 +225,7 @@ TEST_F(ReadSettingsTest, UnusableSettingsFileStartsWithDefaultsAndSaysSo) {
 }
 
 TEST_F(ReadSettingsTest, MissingProgramFolderStartsWithDefaults) {
-    t.app.config.ProgramFolder = dir.str() + "absent/";
+    t.app.config.ProgramFolder = dir.str() + "absent" + kSep;
     ReadSettings(t.app);
     EXPECT_EQ(t.app.form.CB.itemIndex, 1);
     EXPECT_TRUE(t.app.config.SettingsUnusable);

@@ -5,6 +5,7 @@
 
 #include "fakes/fake_ports.h"
 #include "fakes/temp_dir.h"
+#include "text/paths.h"
 
 namespace ksef {
 namespace {
@@ -18,7 +19,7 @@ struct OpenInvoiceTest : ::testing::Test {
     OpenInvoiceTest() {
         dir.enter();
         std::filesystem::create_directories(dir.path() / "26");
-        prefix = "26/KSeF"; // relative to the current folder
+        prefix = test::native("26/KSeF"); // relative to the current folder
         t.app.config.DataPrefix = prefix;
         t.app.shell.RegisterCode = "2601Z";
     }
@@ -26,7 +27,7 @@ struct OpenInvoiceTest : ::testing::Test {
         std::filesystem::create_directories((dir.path() / relative).parent_path());
         dir.write(relative, "%PDF");
     }
-    std::string folder() const { return dir.path().string(); }
+    std::string folder() const { return fromFsPath(dir.path()); }
 };
 
 TEST_F(OpenInvoiceTest, FirstPlaceInTheFixedOrderWins) {
@@ -34,7 +35,7 @@ TEST_F(OpenInvoiceTest, FirstPlaceInTheFixedOrderWins) {
     file("26/KSeF/01/" + std::string(kNumber) + ".PDF");
     OpenInvoicePdf(t.app, kNumber, "", folder());
     ASSERT_EQ(t.shell.opened.size(), 1u);
-    EXPECT_EQ(t.shell.opened[0], "26/KSeF/" + std::string(kNumber) + ".PDF");
+    EXPECT_EQ(t.shell.opened[0], test::native("26/KSeF/") + kNumber + ".PDF");
 }
 
 TEST_F(OpenInvoiceTest, EachFilingPlaceIsFound) {
@@ -45,13 +46,13 @@ TEST_F(OpenInvoiceTest, EachFilingPlaceIsFound) {
         std::filesystem::create_directories(d.path() / "26/KSeF" / place);
         d.write("26/KSeF/" + place + kNumber + ".PDF", "%PDF");
         test::TestApp app;
-        app.app.config.DataPrefix = "26/KSeF";
+        app.app.config.DataPrefix = test::native("26/KSeF");
         app.app.shell.RegisterCode = "2601Z";
-        OpenInvoicePdf(app.app, kNumber, "", d.path().string());
+        OpenInvoicePdf(app.app, kNumber, "", fromFsPath(d.path()));
         ASSERT_EQ(app.shell.opened.size(), 1u) << place;
-        EXPECT_EQ(app.shell.opened[0], "26/KSeF/" + place + kNumber + ".PDF");
+        EXPECT_EQ(app.shell.opened[0], test::native("26/KSeF/" + place) + kNumber + ".PDF");
         EXPECT_EQ(app.clipboard.content,
-                  d.path().string() + "/26/KSeF/" + place + kNumber + ".PDF");
+                  d.str() + test::native("26/KSeF/" + place) + kNumber + ".PDF");
     }
 }
 
@@ -59,17 +60,17 @@ TEST_F(OpenInvoiceTest, YearMonthFolderPutsTheFullPathOnTheClipboard) {
     file("26/KSeF/2601/" + std::string(kNumber) + ".PDF");
     OpenInvoicePdf(t.app, kNumber, "", folder());
     ASSERT_EQ(t.shell.opened.size(), 1u);
-    const std::string full = folder() + "/26/KSeF/2601/" + kNumber + ".PDF";
+    const std::string full = dir.str() + test::native("26/KSeF/2601/") + kNumber + ".PDF";
     EXPECT_EQ(t.clipboard.content, full);
     EXPECT_EQ(t.history(), (std::vector<std::string>{"", "Zapisany do schowka", "   " + full}));
 }
 
 TEST_F(OpenInvoiceTest, AbsolutePrefixIsNotPrefixedAgain) {
-    t.app.config.DataPrefix = dir.str() + "26/KSeF";
+    t.app.config.DataPrefix = dir.str() + test::native("26/KSeF");
     file("26/KSeF/" + std::string(kNumber) + ".PDF");
     OpenInvoicePdf(t.app, kNumber, "", "/somewhere/else");
     ASSERT_EQ(t.shell.opened.size(), 1u);
-    EXPECT_EQ(t.clipboard.content, dir.str() + "26/KSeF/" + kNumber + ".PDF");
+    EXPECT_EQ(t.clipboard.content, dir.str() + test::native("26/KSeF/") + kNumber + ".PDF");
 }
 
 TEST_F(OpenInvoiceTest, NoDocumentPutsTheNumberOnTheClipboard) {
@@ -88,8 +89,8 @@ TEST_F(OpenInvoiceTest, OnlyTheSecondDocument) {
     EXPECT_EQ(t.clipboard.content, kNumber);
     OpenInvoicePdf(t.app, kNumber, "o", folder());
     ASSERT_EQ(t.shell.opened.size(), 1u);
-    EXPECT_EQ(t.shell.opened[0], "26/KSeF/01Z/" + std::string(kNumber) + "o.PDF");
-    EXPECT_EQ(t.clipboard.content, folder() + "/26/KSeF/01Z/" + kNumber + "o.PDF");
+    EXPECT_EQ(t.shell.opened[0], test::native("26/KSeF/01Z/") + kNumber + "o.PDF");
+    EXPECT_EQ(t.clipboard.content, dir.str() + test::native("26/KSeF/01Z/") + kNumber + "o.PDF");
 }
 
 TEST_F(OpenInvoiceTest, NumbersThatLeaveTheFolderNeverBuildAPath) {

@@ -12,6 +12,7 @@
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_fixture.h"
 #include "text/cp1250.h"
+#include "text/paths.h"
 
 namespace ksef {
 namespace {
@@ -135,9 +136,9 @@ TEST_F(MarkingTest, DoubleClickShowsTheAmountsAndAsksForTheDocuments) {
     dir.write("KSeF/01/" + makeRecord(4).ksefNo.str() + ".PDF", "%PDF");
     dir.write("KSeF/" + makeRecord(4).ksefNo.str() + "o.PDF", "%PDF");
     A4DblKl(t.app);
-    EXPECT_EQ(t.shell.opened,
-              (std::vector<std::string>{"KSeF/01/" + makeRecord(4).ksefNo.str() + ".PDF",
-                                        "KSeF/" + makeRecord(4).ksefNo.str() + "o.PDF"}));
+    EXPECT_EQ(t.shell.opened, (std::vector<std::string>{
+                                  test::native("KSeF/01/") + makeRecord(4).ksefNo.str() + ".PDF",
+                                  test::native("KSeF/") + makeRecord(4).ksefNo.str() + "o.PDF"}));
 }
 
 TEST_F(MarkingTest, DoubleClickClosesAnOpenQuestion) {
@@ -258,7 +259,7 @@ struct RegisterFileTest : ::testing::Test {
     SheetApp t;
     RegisterFileTest() {
         t.app.config.DataPrefix = dir.str() + "KSeF";
-        t.app.form.L3.caption = dir.str() + "KSeF/";
+        t.app.form.L3.caption = dir.str() + "KSeF" + kSep;
     }
     ~RegisterFileTest() override { deletionFault = nullptr; }
     void writeRegister(const std::vector<TInvoice>& records, const std::string& extra = "") {
@@ -580,7 +581,7 @@ TEST_F(RegisterFileTest, BuildingDoesNotSwitchTheRegister) {
     auto records = five();
     records[0].ksefNo.set("1234567890-20260115-ABCDEF000001-01");
     writeRegister(records);
-    t.app.form.L3.caption = dir.str() + "KSeF/MMR/";
+    t.app.form.L3.caption = dir.str() + test::native("KSeF/MMR/");
     std::filesystem::create_directories(dir.path() / "KSeF" / "01Z");
     dir.write("KSeF/01Z/" + records[1].ksefNo.str() + ".PDF", "%PDF");
     start();

@@ -1,13 +1,22 @@
 #pragma once
 // A fresh temporary folder for one test, removed afterwards; optionally the
 // current folder while the test runs.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 
+#include "text/paths.h"
+
 namespace ksef::test {
+
+// A path written with '/' as the program writes it on this platform.
+inline std::string native(std::string path) {
+    std::replace(path.begin(), path.end(), '/', kSep);
+    return path;
+}
 
 class TempDir {
   public:
@@ -31,7 +40,7 @@ class TempDir {
 
     const std::filesystem::path& path() const { return path_; }
     // The folder as a program text, with a trailing separator.
-    std::string str() const { return path_.string() + "/"; }
+    std::string str() const { return fromFsPath(path_) + kSep; }
     void enter() {
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(path_);

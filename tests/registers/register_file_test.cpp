@@ -388,13 +388,22 @@ TEST_F(RegisterFixture, RecoveryAfterACrashBetweenTheRenamesTakesTheNewRegister)
 
 // A small file system of its own, when the test may mount one.
 struct Mount {
+#ifdef _WIN32
+    static constexpr const char* kCannot = "Windows cannot mount a small file system on a folder";
+#else
+    static constexpr const char* kCannot = "mounting a file system is not allowed here";
+#endif
     fs::path point;
     bool ok = false;
     explicit Mount(const fs::path& at, const std::string& options) : point(at) {
         fs::create_directories(point);
+#ifndef _WIN32
         std::string command =
             "mount -t tmpfs -o " + options + " ksef-test " + point.string() + " 2>/dev/null";
         ok = std::system(command.c_str()) == 0;
+#else
+        (void)options;
+#endif
     }
     bool remount(const std::string& options) {
         std::string command = "mount -o remount," + options + " " + point.string() + " 2>/dev/null";
@@ -407,7 +416,7 @@ struct Mount {
 
 TEST_F(RegisterFixture, FullDiskKeepsTheOldRegisterAndSaysSo) {
     Mount disk(dir.path() / "small", "size=64k");
-    if (!disk.ok) GTEST_SKIP() << "mounting a small file system is not allowed here";
+    if (!disk.ok) GTEST_SKIP() << Mount::kCannot;
     app.config.DataPrefix = (dir.path() / "small").string() + "/KSeF";
     std::vector<TInvoice> old(100, makeInvoice("261201", "OLD")); // 20 000 bytes
     { std::ofstream(disk.point / "KSeF-Z.OKS", std::ios::binary) << recordBytes(old); }
@@ -423,7 +432,7 @@ TEST_F(RegisterFixture, FullDiskKeepsTheOldRegisterAndSaysSo) {
 
 TEST_F(RegisterFixture, ReadOnlyFolderKeepsTheOldRegisterAndSaysSo) {
     Mount disk(dir.path() / "ro", "size=1m");
-    if (!disk.ok) GTEST_SKIP() << "mounting a file system is not allowed here";
+    if (!disk.ok) GTEST_SKIP() << Mount::kCannot;
     app.config.DataPrefix = (dir.path() / "ro").string() + "/KSeF";
     std::vector<TInvoice> old = {makeInvoice("261201", "OLD")};
     { std::ofstream(disk.point / "KSeF-Z.OKS", std::ios::binary) << recordBytes(old); }
@@ -523,7 +532,7 @@ TEST_F(RegisterFixture, BackupFileMovesTheFileAsideAndKeepsLargerBackups) {
     // A name without an extension, in a folder with a dot.
     fs::create_directories(dir.path() / "a.b");
     dir.write("a.b/plain", "x");
-    EXPECT_TRUE(BackupFile(dir.str() + "a.b/plain"));
+    EXPECT_TRUE(BackupFile(dir.str() + test::native("a.b/plain")));
     EXPECT_EQ(file("a.b/plain.BAK"), "x");
 }
 
