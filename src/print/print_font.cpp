@@ -23,7 +23,7 @@ class Measure {
     Measure(Canvas& canvas, const std::string& font, bool bold, const std::string& text)
         : canvas_(canvas), font_(font), bold_(bold), text_(text) {}
 
-    const Metrics& at(int h) {
+    Metrics at(int h) {
         for (const Metrics& m : seen_)
             if (m.height == h) return m;
         set(h);
@@ -87,7 +87,7 @@ PrintFontFit fastSearch(Canvas& canvas, const std::string& font, bool bold, cons
 
     // The first height from 51 up at which the text overflows its box.
     int up = kFirstHeight;
-    const Metrics& base = measure.at(kFirstHeight);
+    const Metrics base = measure.at(kFirstHeight);
     const int limit = predictedLimit(base, box);
     if (!box.over(base)) {
         int lo = kFirstHeight, hi = 0; // lo does not overflow, hi does (0: none known)
