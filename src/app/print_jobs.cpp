@@ -231,8 +231,8 @@ void druKlik(App& app) {
             const std::string page =
                 NumberText(printer.pageWidth()) + " x " + NumberText(printer.pageHeight());
             abortDocument(app);
-            ShowStatus(app, pl("Nie wydrukowano: strona ") + page +
-                                pl(" pikseli nie pasuje do skali arkusza"));
+            ShowStatus(app, "Strona drukarki " + page + pl(" pikseli nie pasuje do skali arkusza"));
+            ShowStatus(app, pl("Nie wydrukowano, wybierz inną drukarkę"));
             stopRun(app);
             break;
         }

@@ -213,9 +213,11 @@ TEST_F(PrintJobs, NoScaleAbortsSaysWhyAndGivesTheControlsBack) {
     druKlik(t.app);
     EXPECT_EQ(t.printer.calls,
               (std::vector<std::string>{"portrait", "title KSeF-2601Z-3.PDF", "begin", "abort"}));
-    const std::string why = pl("Nie wydrukowano: strona 2480 x 1403 pikseli nie pasuje do skali "
-                               "arkusza");
-    EXPECT_EQ(reports().back(), why);
+    const std::string why = "Strona drukarki 2480 x 1403 pikseli nie pasuje do skali arkusza";
+    const std::vector<std::string> r = reports();
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_EQ(r[r.size() - 2], why);
+    EXPECT_EQ(r.back(), pl("Nie wydrukowano, wybierz inną drukarkę"));
     EXPECT_TRUE(idle());
 
     // A run stops at its first sheet: every page has the same size.
