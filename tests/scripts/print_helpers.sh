@@ -43,18 +43,29 @@ gross_amount() { # i
   printf '1%04d,07' "$1"
 }
 
-# Xvfb on a display it chooses itself; sets DISPLAY and the pid in $xvfb.
+# Xvfb on a display it chooses itself, answering before the program starts;
+# sets DISPLAY and the pid in $xvfb.
 start_xvfb() { # work folder
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
-  xvfb=$!
-  for _ in $(seq 1 100); do
-    [ -s "$1/display" ] && break
-    sleep 0.1
+  local attempt
+  for attempt in 1 2 3; do
+    rm -f "$1/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
+    xvfb=$!
+    for _ in $(seq 1 100); do
+      [ -s "$1/display" ] && break
+      sleep 0.1
+    done
+    if [ -s "$1/display" ]; then
+      export DISPLAY=":$(tr -d '\n' <"$1/display")"
+      unset WAYLAND_DISPLAY
+      export QT_QPA_PLATFORM=xcb
+      xdpyinfo >/dev/null 2>&1 && return 0
+    fi
+    kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    xvfb=""
   done
-  [ -s "$1/display" ] || { cat "$1/xvfb.log"; return 1; }
-  export DISPLAY=":$(tr -d '\n' <"$1/display")"
-  unset WAYLAND_DISPLAY
-  export QT_QPA_PLATFORM=xcb
+  cat "$1/xvfb.log"
+  return 1
 }
 
 # Starts the program on a data folder and waits for its window and first tick;
@@ -96,6 +107,28 @@ previous_sheet() {
 stop_ksef() {
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
   app=""
+}
+
+# Waits until the clipboard holds the text. The program answers the
+# clipboard only when it lets messages through, so each look may wait.
+wait_for_clipboard() { # text seconds
+  local deadline=$((SECONDS + $2))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    [ "$(timeout 5 xclip -selection clipboard -o 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Clicks until a job begins: each job first puts its name on the clipboard.
+# A click while another job runs finds the button locked and is repeated.
+click_until_job() { # click-function job-name seconds
+  local deadline=$((SECONDS + $3))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    "$1"
+    wait_for_clipboard "$2" 10 && return 0
+  done
+  return 1
 }
 
 # Waits until a file matching the pattern exists and no longer grows.

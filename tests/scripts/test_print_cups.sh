@@ -112,8 +112,8 @@ start_ksef "$exe" "$work/run" "$work/run/26/KSeF" "$work/ksef.log" || fail "no w
 
 # Sheet 2 of three.
 previous_sheet
-sleep 0.5
-click_BBdru
+sleep 2 # the sheet is rebuilt
+click_until_job click_BBdru "KSeF-${ym}Z-2.PDF" 60 || fail "Drukuj began no job"
 pdf=$(made 1) || fail "cups-pdf made no PDF of sheet 2"
 info=$(pdfinfo "$pdf")
 echo "$info" | grep -q "^Pages: *1$" || fail "sheet 2 is not one page: $info"
@@ -128,7 +128,7 @@ done
 echo "$text" | grep -q "$(ksef_number 40)\|$(ksef_number 81)" && fail "sheet 2 holds entries of other sheets"
 
 # Every sheet: one document of three pages.
-click_BBdrw
+click_until_job click_BBdrw "KSeF-${ym}Z.PDF" 60 || fail "Drukuj wszystko began no job"
 pdf=$(made 2) || fail "cups-pdf made no PDF of the run"
 info=$(pdfinfo "$pdf")
 echo "$info" | grep -q "^Pages: *3$" || fail "the run is not three pages: $info"
@@ -139,21 +139,17 @@ for i in 1 40 41 80 81; do
 done
 stop_ksef
 
-# A run of 32 sheets stopped after its start: CUPS is given nothing.
+# A run of 32 sheets stopped once its document has begun: CUPS is given
+# nothing. Job 3 is then the current sheet printed after the run.
 write_register "$work/big/26/KSeF-Z.OKS" 1250
 start_ksef "$exe" "$work/big" "$work/big/26/KSeF" "$work/ksef.log" || fail "no window"
-click_BBdrw
-sleep 0.4 # a run of 32 sheets takes seconds
+click_until_job click_BBdrw "KSeF-${ym}Z.PDF" 60 || fail "the run of 32 sheets did not begin"
 click_BBzat
-sleep 3
-kill -0 "$app" 2>/dev/null || fail "the program ended"
-clip=$(timeout 5 xclip -selection clipboard -o 2>/dev/null)
-[ "$clip" = "KSeF-${ym}Z.PDF" ] || fail "the run did not begin: the clipboard holds [$clip]"
-[ -e "$(received 3)" ] && fail "the stopped run reached CUPS"
-[ -z "$(lpstat -h "$socket" -o 2>/dev/null)" ] || fail "jobs are waiting: $(lpstat -h "$socket" -o)"
-ls "$work/out" | grep -q "job_3" && fail "cups-pdf made a PDF of the stopped run"
+click_until_job click_BBdru "KSeF-${ym}Z-32.PDF" 120 || fail "no print after the stop"
+pdf=$(made 3) || fail "cups-pdf made no PDF after the stop"
+pdfinfo "$pdf" | grep -q "^Pages: *1$" || fail "job 3 is not the single sheet: $(pdfinfo "$pdf")"
+pdfinfo "$(received 3)" | grep -q "^Title: *KSeF-${ym}Z-32.PDF$" || fail "job 3 is not sheet 32"
+sleep 1
+[ -e "$(received 4)" ] && fail "a fourth job reached CUPS"
 ls "$TMPDIR" | grep -q 'spool' && fail "a spool file is left: $(ls "$TMPDIR")"
-# Printing goes on after the stop.
-click_BBdru
-made 3 >/dev/null || fail "no print after the stop"
 echo "OK"

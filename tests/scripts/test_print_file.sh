@@ -37,7 +37,7 @@ mkdir -p "$work/run/26" "$work/big/26"
 write_register "$work/run/26/KSeF-Z.OKS" 81
 start_ksef "$exe" "$work/run" "$work/run/26/KSeF" "$work/ksef.log" || fail "no window"
 
-click_BBdrw
+click_until_job click_BBdrw "KSeF-${ym}Z.PDF" 60 || fail "Drukuj wszystko began no job"
 pdf=$(wait_for_file "$work/run/26/KSeF-${ym}Z.PDF" 60) || fail "no KSeF-${ym}Z.PDF"
 info=$(pdfinfo "$pdf")
 echo "$info" | grep -q "^Pages: *3$" || fail "not 3 pages: $info"
@@ -50,33 +50,27 @@ for i in 1 40 41 80 81; do
 done
 [ "$(pdftotext -f 2 -l 2 "$pdf" - | grep -c "ABCDEF0000[4-8][0-9]-01")" -eq 40 ] ||
   fail "page 2 does not hold entries 41 to 80"
-ls "$work/run/26" | grep -q '\.tmp$' && fail "a temporary file is left: $(ls "$work/run/26")"
 
-# Again: the first file is kept as a backup; the current sheet (3) alone.
-click_BBdrw
-sleep 1
-wait_for_file "$work/run/26/KSeF-${ym}Z.BAK" 60 >/dev/null || fail "no backup of the older file"
-wait_for_file "$work/run/26/KSeF-${ym}Z.PDF" 60 >/dev/null || fail "no second KSeF-${ym}Z.PDF"
-click_BBdru
+# The current sheet (3) alone; then every sheet again, which keeps the first
+# file as a backup.
+click_until_job click_BBdru "KSeF-${ym}Z-3.PDF" 60 || fail "Drukuj began no job"
 one=$(wait_for_file "$work/run/26/KSeF-${ym}Z-3.PDF" 60) || fail "no KSeF-${ym}Z-3.PDF"
 pdfinfo "$one" | grep -q "^Pages: *1$" || fail "sheet 3 is not one page"
 pdftotext "$one" - | grep -q "$(ksef_number 81)" || fail "sheet 3 lacks entry 81"
+click_until_job click_BBdrw "KSeF-${ym}Z.PDF" 60 || fail "the second run began no job"
+wait_for_file "$work/run/26/KSeF-${ym}Z.BAK" 60 >/dev/null || fail "no backup of the older file"
+wait_for_file "$work/run/26/KSeF-${ym}Z.PDF" 60 >/dev/null || fail "no second KSeF-${ym}Z.PDF"
+ls "$work/run/26" | grep -q '\.tmp$' && fail "a temporary file is left: $(ls "$work/run/26")"
 stop_ksef
 
-# A run of 32 sheets stopped after its start leaves no file behind.
+# A run of 32 sheets stopped once its document has begun leaves no file.
 write_register "$work/big/26/KSeF-Z.OKS" 1250
 start_ksef "$exe" "$work/big" "$work/big/26/KSeF" "$work/ksef.log" || fail "no window"
-click_BBdrw
-sleep 0.4 # a run of 32 sheets takes seconds
+click_until_job click_BBdrw "KSeF-${ym}Z.PDF" 60 || fail "the run of 32 sheets did not begin"
 click_BBzat
-sleep 3
-kill -0 "$app" 2>/dev/null || fail "the program ended"
-# The run had begun: its name went to the clipboard before the first page.
-clip=$(timeout 5 xclip -selection clipboard -o 2>/dev/null)
-[ "$clip" = "KSeF-${ym}Z.PDF" ] || fail "the run did not begin: the clipboard holds [$clip]"
-left=$(ls "$work/big/26" | grep -v '^KSeF-Z.OKS$')
-[ -z "$left" ] || fail "a stopped run left files: $left"
-# The program goes on: the current sheet prints.
-click_BBdru
-wait_for_file "$work/big/26/KSeF-${ym}Z-32.PDF" 60 >/dev/null || fail "no print after the stop"
+# Printing goes on once the run is over: the current sheet prints.
+click_until_job click_BBdru "KSeF-${ym}Z-32.PDF" 120 || fail "no print after the stop"
+wait_for_file "$work/big/26/KSeF-${ym}Z-32.PDF" 60 >/dev/null || fail "no KSeF-${ym}Z-32.PDF"
+left=$(ls "$work/big/26" | grep -v "^KSeF-Z.OKS$\|^KSeF-${ym}Z-32.PDF$")
+[ -z "$left" ] || fail "the stopped run left files: $left"
 echo "OK"
