@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
-  qt6-base-dev qt6-qpa-plugins libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-qpa-plugins libcups2-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wine fonts-liberation fonts-dejavu-core
   xvfb xclip xdotool x11-utils
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils

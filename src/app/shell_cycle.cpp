@@ -4,6 +4,7 @@
 #include "app/housekeeping.h"
 #include "app/import.h"
 #include "app/platform.h"
+#include "app/print_jobs.h"
 #include "app/settings_panel.h"
 #include "core/app.h"
 #include "core/busy.h"
@@ -100,15 +101,17 @@ void FillPrinterList(App& app) {
     list.itemIndex = -1;
     for (const std::string& name : app.ports.printer.printerNames())
         list.addItem(" " + name);
+    list.addItem(std::string(kPdfFileItem));
     list.colour = BaseColour;
     std::string defaultName = app.ports.printer.defaultPrinterName();
     if (!defaultName.empty()) list.itemIndex = list.indexOf(" " + defaultName);
     for (size_t i = 0; i < list.items.size(); ++i)
         if (list.items[i] == kPreferredPdfPrinter) list.itemIndex = int(i);
-    std::string chosen = list.selectedText();
-    if (!chosen.empty()) chosen.erase(0, 1);
+    // No printer of the system chosen: the program's own PDF file prints.
+    if (list.itemIndex < 0) list.itemIndex = list.indexOf(std::string(kPdfFileItem));
+    const std::string chosen = list.selectedText();
     ReadSettings(app);
-    if (!chosen.empty()) app.ports.printer.setCurrentPrinter(chosen);
+    MakePrinterCurrent(app, chosen);
 }
 
 void FCreate(App& app, const StartEnvironment& environment) {

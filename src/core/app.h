@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/form_model.h"
+#include "core/print_state.h"
 #include "core/register_state.h"
 #include "core/sheet_state.h"
 #include "ports/canvas.h"
@@ -67,6 +68,7 @@ struct App {
     Config config;
     RegisterState reg;
     SheetState sheet;
+    PrintState print;
 };
 
 } // namespace ksef

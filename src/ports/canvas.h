@@ -17,6 +17,9 @@ class Canvas {
     virtual int textHeight(const std::string& text) = 0;
     // Both corners included.
     virtual void fillRect(int x1, int y1, int x2, int y2, Colour colour) = 0;
+    // A filled rectangle from corner to corner whose outline, a pen penWidth
+    // wide centred on its edges, is drawn in the same colour (paper's fills).
+    virtual void rectangle(int x1, int y1, int x2, int y2, Colour colour, int penWidth) = 0;
     // The end point itself is not set.
     virtual void line(int x1, int y1, int x2, int y2, Colour colour, int width) = 0;
     // Text with its top left corner at x, y on an opaque background.

@@ -4,16 +4,45 @@
 
 namespace ksef {
 
-// The system's printers.
+class Canvas;
+
+enum class Orientation { Portrait, Landscape };
+
+// The system's printers, and the document being printed on the current one.
 class Printer {
   public:
     virtual ~Printer() = default;
     virtual std::vector<std::string> printerNames() = 0;
     // Empty when the system has no default printer.
     virtual std::string defaultPrinterName() = 0;
-    // Make the named printer the one the program prints to.
+    // Make the named printer the one the program prints to; a name the system
+    // does not list leaves the current printer as it is.
     virtual void setCurrentPrinter(const std::string& name) = 0;
     virtual std::string currentPrinterName() = 0;
+
+    // Settings of the next document.
+    virtual void setOrientation(Orientation orientation) = 0;
+    virtual void setTitle(const std::string& title) = 0;
+    // Empty: the next document goes to the current printer. A path (CP1250):
+    // the next document is written to that file as a PDF of the program's own,
+    // A4 at 1200 dpi, whatever printer is current.
+    virtual void setOutputFile(const std::string& path) = 0;
+
+    // The document. Each answers false when the printer or the file refused.
+    // Between beginDoc and endDoc (or abort) a document is in progress.
+    virtual bool beginDoc() = 0;
+    virtual bool newPage() = 0;
+    // The document goes to the printer, or its file is complete.
+    virtual bool endDoc() = 0;
+    // Nothing of the document is printed; a file may be left half written.
+    virtual void abort() = 0;
+    virtual bool printing() = 0;
+
+    // The printable area of the page, in device pixels, and the page's canvas;
+    // valid while a document is in progress.
+    virtual int pageWidth() = 0;
+    virtual int pageHeight() = 0;
+    virtual Canvas& canvas() = 0;
 };
 
 } // namespace ksef

@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "app/print_jobs.h"
 #include "app/sheet_handlers.h"
 #include "app/shell_cycle.h"
 #include "qt/fonts.h"
@@ -52,6 +53,10 @@ Handlers Handlers::standard() {
     h.zazKlik = ksef::zazKlik;
     h.arkChan = ksef::arkChan;
     h.rejChan = ksef::rejChan;
+    h.druKlik = ksef::druKlik;
+    h.drwKlik = ksef::drwKlik;
+    h.zatKlik = ksef::zatKlik;
+    h.druChan = ksef::druChan;
     h.tick = ksef::TiTimer;
     h.paint = ksef::FormPaint;
     return h;

@@ -60,6 +60,16 @@ void QtCanvas::fillRect(int x1, int y1, int x2, int y2, Colour colour) {
     painter().fillRect(rect, toQColor(colour));
 }
 
+void QtCanvas::rectangle(int x1, int y1, int x2, int y2, Colour colour, int penWidth) {
+    // The outline is the fill's own colour: it only widens the fill by half
+    // a pen on every side.
+    const int outside = std::max(penWidth, 1) / 2;
+    const int inside = std::max(penWidth, 1) - 1 - outside;
+    painter().fillRect(QRect(QPoint(std::min(x1, x2) - outside, std::min(y1, y2) - outside),
+                             QPoint(std::max(x1, x2) + inside, std::max(y1, y2) + inside)),
+                       toQColor(colour));
+}
+
 void QtCanvas::line(int x1, int y1, int x2, int y2, Colour colour, int width) {
     if (x1 == x2 && y1 == y2) return; // the end point is not set: nothing at all
     QPainter& p = painter();

@@ -36,6 +36,7 @@ class QtCanvas : public Canvas {
     int textWidth(const std::string& text) override;
     int textHeight(const std::string& text) override;
     void fillRect(int x1, int y1, int x2, int y2, Colour colour) override;
+    void rectangle(int x1, int y1, int x2, int y2, Colour colour, int penWidth) override;
     void line(int x1, int y1, int x2, int y2, Colour colour, int width) override;
     void textOut(int x, int y, const std::string& text, Colour textColour,
                  Colour background) override;

@@ -1,13 +1,28 @@
 #include "qt/qt_printer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 
+#include "qt/qt_canvas.h"
 #include "qt/qt_text.h"
+
+#ifdef KSEF_CUPS
+#include <cups/cups.h>
+#endif
 
 namespace ksef {
 
 QtPrinter::QtPrinter() = default;
-QtPrinter::~QtPrinter() = default;
+
+QtPrinter::~QtPrinter() {
+    if (printing()) abort();
+}
 
 std::vector<std::string> QtPrinter::printerNames() {
     std::vector<std::string> names;
@@ -21,6 +36,7 @@ std::string QtPrinter::defaultPrinterName() {
 }
 
 void QtPrinter::setCurrentPrinter(const std::string& name) {
+    if (printing()) return; // the document in progress stays on its printer
     const QPrinterInfo info = QPrinterInfo::printerInfo(toQString(name));
     if (info.isNull()) return; // not a printer of this system: keep the current one
     if (!printer_)
@@ -32,6 +48,130 @@ void QtPrinter::setCurrentPrinter(const std::string& name) {
 
 std::string QtPrinter::currentPrinterName() {
     return current_;
+}
+
+void QtPrinter::setOrientation(Orientation orientation) {
+    orientation_ = orientation;
+}
+
+void QtPrinter::setTitle(const std::string& title) {
+    title_ = toQString(title);
+}
+
+void QtPrinter::setOutputFile(const std::string& path) {
+    outputFile_ = toQString(path);
+}
+
+bool QtPrinter::beginDoc() {
+    if (printing()) return false;
+    const auto orientation =
+        orientation_ == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape;
+    if (!outputFile_.isEmpty()) {
+        pdf_ = std::make_unique<QPdfWriter>(outputFile_);
+        pdf_->setResolution(kPdfResolution);
+        pdf_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation,
+                                        QMarginsF(kPdfMargin, kPdfMargin, kPdfMargin, kPdfMargin),
+                                        QPageLayout::Millimeter));
+        pdf_->setTitle(title_);
+        pdf_->setCreator(QStringLiteral("KSeF"));
+        device_ = pdf_.get();
+    } else {
+        if (!printer_) return false;
+        printer_->setDocName(title_);
+        printer_->setCreator(QStringLiteral("KSeF"));
+        printer_->setPageOrientation(orientation);
+#ifdef KSEF_CUPS
+        // CUPS would print whatever the painter ends, also a stopped job: the
+        // document is spooled here and handed to CUPS only when it is whole.
+        // The name does not end in .pdf, so the printer keeps its own page.
+        QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/ksef-print-XXXXXX.spool"));
+        spool.setAutoRemove(false);
+        if (!spool.open()) return false;
+        spool_ = spool.fileName();
+        spool.close();
+        printer_->setOutputFileName(spool_);
+#endif
+        device_ = printer_.get();
+    }
+    if (!painter_.begin(device_)) {
+        finish();
+        return false;
+    }
+    canvas_ = std::make_unique<QtCanvas>(painter_);
+    return true;
+}
+
+bool QtPrinter::newPage() {
+    return printing() && device_->newPage();
+}
+
+bool QtPrinter::endDoc() {
+    if (!printing()) return false;
+    canvas_.reset();
+    bool done = painter_.end();
+    if (done && !spool_.isEmpty()) done = submitSpooled();
+    finish();
+    return done;
+}
+
+void QtPrinter::abort() {
+    if (!printing()) return;
+    canvas_.reset();
+    if (device_ == printer_.get() && spool_.isEmpty()) printer_->abort();
+    painter_.end();
+    finish();
+}
+
+bool QtPrinter::printing() {
+    return painter_.isActive();
+}
+
+int QtPrinter::pageWidth() {
+    if (device_) return device_->width();
+    return printer_ ? printer_->width() : 0;
+}
+
+int QtPrinter::pageHeight() {
+    if (device_) return device_->height();
+    return printer_ ? printer_->height() : 0;
+}
+
+Canvas& QtPrinter::canvas() {
+    if (canvas_) return *canvas_;
+    // Outside a document the drawing goes nowhere.
+    static QImage nowhere(1, 1, QImage::Format_RGB32);
+    static QtCanvas idle(nowhere);
+    return idle;
+}
+
+void QtPrinter::finish() {
+    canvas_.reset();
+    if (painter_.isActive()) painter_.end();
+    device_ = nullptr;
+    pdf_.reset();
+    if (!spool_.isEmpty()) {
+        QFile::remove(spool_);
+        spool_.clear();
+        if (printer_) printer_->setOutputFileName(QString());
+    }
+}
+
+bool QtPrinter::submitSpooled() {
+#ifdef KSEF_CUPS
+    // The options Qt itself gives CUPS for a printer's document.
+    const QByteArray media = printer_->pageLayout().pageSize().key().toUtf8();
+    cups_option_t* options = nullptr;
+    int count = 0;
+    count = cupsAddOption("media", media.constData(), count, &options);
+    count = cupsAddOption("sides", "one-sided", count, &options);
+    const QByteArray queue = printer_->printerName().section(QLatin1Char('/'), 0, 0).toLocal8Bit();
+    const int job = cupsPrintFile(queue.constData(), QFile::encodeName(spool_).constData(),
+                                  title_.toUtf8().constData(), count, options);
+    cupsFreeOptions(count, options);
+    return job > 0;
+#else
+    return true;
+#endif
 }
 
 } // namespace ksef

@@ -1,27 +1,71 @@
 #pragma once
+#include <QPainter>
 #include <QPrinter>
+#include <QString>
 #include <memory>
 
 #include "ports/printer.h"
 
+class QPdfWriter;
+class QPagedPaintDevice;
+
 namespace ksef {
 
-// The system's printers (CUPS on Linux) and the one the program prints to.
+class QtCanvas;
+
+// The system's printers (CUPS on Linux) and the one the program prints to, at
+// the printer's own resolution; or a PDF file of the program's own, A4 at
+// 1200 dpi, written with Qt's PDF writer.
 class QtPrinter : public Printer {
   public:
     QtPrinter();
     ~QtPrinter() override;
+    QtPrinter(const QtPrinter&) = delete;
+    QtPrinter& operator=(const QtPrinter&) = delete;
+
     std::vector<std::string> printerNames() override;
     std::string defaultPrinterName() override;
     void setCurrentPrinter(const std::string& name) override;
     std::string currentPrinterName() override;
 
+    void setOrientation(Orientation orientation) override;
+    void setTitle(const std::string& title) override;
+    void setOutputFile(const std::string& path) override;
+    bool beginDoc() override;
+    bool newPage() override;
+    bool endDoc() override;
+    void abort() override;
+    bool printing() override;
+    int pageWidth() override;
+    int pageHeight() override;
+    Canvas& canvas() override;
+
     // The current printer; nullptr until one has been chosen.
     QPrinter* printer() { return printer_.get(); }
 
+    // The PDF file's page, in millimetres: A4 with a margin such as a printer
+    // keeps, so that the file prints whole on paper too.
+    static constexpr int kPdfResolution = 1200;
+    static constexpr double kPdfMargin = 5.0;
+
   private:
+    void finish();
+    bool submitSpooled();
+
     std::unique_ptr<QPrinter> printer_;
     std::string current_;
+    Orientation orientation_ = Orientation::Portrait;
+    QString title_;
+    QString outputFile_;
+
+    // The document in progress.
+    std::unique_ptr<QPdfWriter> pdf_;
+    QPagedPaintDevice* device_ = nullptr;
+    QPainter painter_;
+    std::unique_ptr<QtCanvas> canvas_;
+    // Where a printer's document is spooled until it ends: only a finished
+    // document reaches the printer, so that a stop prints nothing.
+    QString spool_;
 };
 
 } // namespace ksef

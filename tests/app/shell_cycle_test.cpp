@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/print_jobs.h"
 #include "core/app.h"
 #include "fakes/fake_ports.h"
 #include "fakes/help_text.h"
@@ -82,7 +83,7 @@ TEST(NextMonthCode, StepsMonthsAndCarriesTheYear) {
 struct PrinterCase {
     std::vector<std::string> names;
     std::string defaultName;
-    std::string chosen;
+    std::string chosen; // empty: the program's own PDF file
 };
 
 TEST(PrinterList, PrefersTheFoxitPdfPrinterUnderExactlyItsName) {
@@ -93,6 +94,7 @@ TEST(PrinterList, PrefersTheFoxitPdfPrinterUnderExactlyItsName) {
         {{"b", "a"}, "b", "b"},
         {{"a"}, "", ""},
         {{}, "", ""},
+        {{"Laser"}, "Gone", ""},
     };
     for (const PrinterCase& c : cases) {
         TestApp t;
@@ -102,6 +104,9 @@ TEST(PrinterList, PrefersTheFoxitPdfPrinterUnderExactlyItsName) {
         t.printer.defaultName = c.defaultName;
         FillPrinterList(t.app);
         EXPECT_EQ(t.printer.current, c.chosen) << c.defaultName;
+        EXPECT_EQ(t.app.print.PdfFileChosen, c.chosen.empty()) << c.defaultName;
+        EXPECT_EQ(t.app.form.CBdru.selectedText(),
+                  c.chosen.empty() ? std::string(kPdfFileItem) : " " + c.chosen);
         EXPECT_TRUE(std::is_sorted(t.app.form.CBdru.items.begin(), t.app.form.CBdru.items.end(),
                                    [](std::string a, std::string b) {
                                        for (char& ch : a)
@@ -110,7 +115,7 @@ TEST(PrinterList, PrefersTheFoxitPdfPrinterUnderExactlyItsName) {
                                            ch = char(std::tolower(ch));
                                        return a < b;
                                    }));
-        EXPECT_EQ(t.app.form.CBdru.items.size(), c.names.size());
+        EXPECT_EQ(t.app.form.CBdru.items.size(), c.names.size() + 1) << "and the PDF file";
         EXPECT_EQ(t.app.form.CBdru.colour, BaseColour);
         EXPECT_EQ(t.app.form.L2.caption, "... NrKSeF ...") << "settings are read in every case";
     }
@@ -140,7 +145,9 @@ TEST(FCreate, LeavesTheFormInItsStartState) {
 
 TEST(FCreate, WithoutAnyPrinterStartsNormally) {
     Started s; // the fake has no printers
-    EXPECT_TRUE(s.app.form.CBdru.items.empty());
+    EXPECT_EQ(s.app.form.CBdru.items, std::vector<std::string>{std::string(kPdfFileItem)});
+    EXPECT_EQ(s.app.form.CBdru.itemIndex, 0);
+    EXPECT_TRUE(s.app.print.PdfFileChosen);
     EXPECT_EQ(s.printer.current, "");
     EXPECT_EQ(s.app.shell.IdleLimit, 540);
     s.tick(3);

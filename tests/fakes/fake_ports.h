@@ -1,5 +1,6 @@
 #pragma once
 // Fakes of the ports for fast tests without a display.
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "ports/printer.h"
 #include "ports/shell.h"
 #include "ports/window.h"
+#include "text/paths.h"
 
 namespace ksef::test {
 
@@ -66,30 +68,12 @@ class FakeShell : public Shell {
     std::vector<std::string> opened;
 };
 
-class FakePrinter : public Printer {
-  public:
-    std::vector<std::string> printerNames() override { return names; }
-    std::string defaultPrinterName() override { return defaultName; }
-    void setCurrentPrinter(const std::string& name) override { current = name; }
-    std::string currentPrinterName() override { return current; }
-
-    std::vector<std::string> names;
-    std::string defaultName;
-    std::string current;
-};
-
-class FakeClock : public Clock {
-  public:
-    Date today() override { return date; }
-    Date date{2026, 12, 17};
-};
-
 // Records every drawing call; text metrics are simple functions of the font
 // height so that fitting is predictable.
 class RecordingCanvas : public Canvas {
   public:
     struct Op {
-        enum Kind { Font, Fill, Line, Text } kind;
+        enum Kind { Font, Fill, Line, Text, Rect } kind;
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         Colour colour = 0, background = 0;
         std::string text;
@@ -101,22 +85,25 @@ class RecordingCanvas : public Canvas {
         fontName = name;
         fontHeight = pixelHeight;
         fontBold = bold;
+        ++fontChanges;
     }
     int textWidth(const std::string& text) override {
+        ++measures;
         return int(text.size()) * (fontHeight * widthPercent) / 100;
     }
     int textHeight(const std::string&) override { return fontHeight; }
     void fillRect(int x1, int y1, int x2, int y2, Colour colour) override {
-        ops.push_back({Op::Fill, x1, y1, x2, y2, colour, 0, {}, 0, false, 0});
+        record({Op::Fill, x1, y1, x2, y2, colour, 0, {}, 0, false, 0});
+    }
+    void rectangle(int x1, int y1, int x2, int y2, Colour colour, int penWidth) override {
+        record({Op::Rect, x1, y1, x2, y2, colour, 0, {}, 0, false, penWidth});
     }
     void line(int x1, int y1, int x2, int y2, Colour colour, int width) override {
-        ops.push_back({Op::Line, x1, y1, x2, y2, colour, 0, {}, 0, false, width});
+        record({Op::Line, x1, y1, x2, y2, colour, 0, {}, 0, false, width});
     }
     void textOut(int x, int y, const std::string& text, Colour textColour,
                  Colour background) override {
-        Op op{Op::Text, x, y, 0, 0, textColour, background, text, fontHeight, fontBold, 0};
-        op.text = text;
-        ops.push_back(op);
+        record({Op::Text, x, y, 0, 0, textColour, background, text, fontHeight, fontBold, 0});
         textFonts.push_back(fontName);
     }
 
@@ -126,6 +113,104 @@ class RecordingCanvas : public Canvas {
     int fontHeight = 0;
     bool fontBold = false;
     int widthPercent = 50; // a character is half as wide as the font is high
+    int fontChanges = 0, measures = 0;
+    std::function<void()> onDraw; // runs after each drawing call
+
+  private:
+    void record(Op op) {
+        ops.push_back(std::move(op));
+        if (onDraw) onDraw();
+    }
+};
+
+// The system's printers and the documents printed on them. A document that
+// goes to a file leaves a file behind, as a driver writing it would.
+class FakePrinter : public Printer {
+  public:
+    std::vector<std::string> printerNames() override { return names; }
+    std::string defaultPrinterName() override { return defaultName; }
+    void setCurrentPrinter(const std::string& name) override { current = name; }
+    std::string currentPrinterName() override { return current; }
+
+    void setOrientation(Orientation o) override {
+        orientation = o;
+        calls.push_back(o == Orientation::Portrait ? "portrait" : "landscape");
+    }
+    void setTitle(const std::string& t) override {
+        title = t;
+        calls.push_back("title " + t);
+    }
+    void setOutputFile(const std::string& path) override { outputFile = path; }
+    bool beginDoc() override {
+        calls.push_back("begin");
+        if (onBegin) onBegin();
+        if (failBegin) return false;
+        if (!outputFile.empty() && !writeFile(outputFile, "%PDF-1.4 begun\n")) return false;
+        open = true;
+        documents.push_back({title, outputFile.empty() ? current : outputFile, 1, false});
+        return true;
+    }
+    bool newPage() override {
+        calls.push_back("newPage");
+        if (onNewPage) onNewPage();
+        if (failNewPage) return false;
+        ++documents.back().pages;
+        return true;
+    }
+    bool endDoc() override {
+        calls.push_back("end");
+        if (onEnd) onEnd();
+        open = false;
+        if (failEnd) return false;
+        documents.back().finished = true;
+        if (!outputFile.empty())
+            writeFile(outputFile, "%PDF-1.4 " + title + " pages " +
+                                      std::to_string(documents.back().pages) + "\n");
+        return true;
+    }
+    void abort() override {
+        calls.push_back("abort");
+        if (onAbort) onAbort();
+        open = false;
+    }
+    bool printing() override { return open; }
+    int pageWidth() override { return width; }
+    int pageHeight() override { return height; }
+    Canvas& canvas() override { return page; }
+
+    struct Document {
+        std::string title;
+        std::string target; // the printer's name or the output file
+        int pages = 0;
+        bool finished = false;
+    };
+
+    std::vector<std::string> names;
+    std::string defaultName;
+    std::string current;
+    Orientation orientation = Orientation::Landscape;
+    std::string title;
+    std::string outputFile;
+    bool open = false;
+    std::vector<std::string> calls;
+    std::vector<Document> documents;
+    bool failBegin = false, failNewPage = false, failEnd = false;
+    std::function<void()> onBegin, onNewPage, onEnd, onAbort;
+    int width = 2480, height = 3508; // A4 at 300 dpi
+    RecordingCanvas page;
+
+  private:
+    static bool writeFile(const std::string& path, const std::string& bytes) {
+        std::ofstream out(toFsPath(path), std::ios::binary | std::ios::trunc);
+        out << bytes;
+        return bool(out);
+    }
+};
+
+class FakeClock : public Clock {
+  public:
+    Date today() override { return date; }
+    Date date{2026, 12, 17};
 };
 
 // An application wired to fakes.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "app/print_jobs.h"
 #include "app/shell_cycle.h"
 #include "fakes/help_text.h"
 #include "fakes/temp_dir.h"
@@ -371,8 +372,11 @@ TEST_F(WindowTest, PrinterListOfTheSystem) {
     const Control& list = app().form.CBdru;
     auto* combo = widget<QComboBox>("CBdru");
     if (none) {
-        EXPECT_TRUE(list.items.empty());
-        EXPECT_EQ(combo->count(), 0);
+        // Only the program's own PDF file, and it is chosen.
+        EXPECT_EQ(list.items, std::vector<std::string>{std::string(kPdfFileItem)});
+        EXPECT_EQ(combo->count(), 1);
+        EXPECT_EQ(combo->currentText(), QStringLiteral(" Plik PDF"));
+        EXPECT_TRUE(app().print.PdfFileChosen);
         EXPECT_EQ(window->printer().currentPrinterName(), "");
         // The start-up went on after the empty printer list.
         EXPECT_EQ(app().form.colour, BaseColour);
@@ -383,6 +387,8 @@ TEST_F(WindowTest, PrinterListOfTheSystem) {
     const std::string name = expected.toStdString();
     EXPECT_EQ(list.selectedText(), " " + name);
     EXPECT_EQ(combo->currentText(), QString::fromUtf8(" " + expected));
+    EXPECT_NE(list.indexOf(std::string(kPdfFileItem)), -1);
+    EXPECT_FALSE(app().print.PdfFileChosen);
     EXPECT_EQ(window->printer().currentPrinterName(), name);
 }
 

@@ -3,11 +3,10 @@
 // folder.
 #include <QImage>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 
 #include "fakes/temp_dir.h"
+#include "qt/demo_sheet.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_text.h"
 #include "sheet/sheet_builder.h"
@@ -18,71 +17,10 @@
 namespace ksef {
 namespace {
 
-std::vector<std::string> split(const std::string& line, char by) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t at; (at = line.find(by, start)) != std::string::npos; start = at + 1)
-        parts.push_back(line.substr(start, at - start));
-    parts.push_back(line.substr(start));
-    return parts;
-}
-
-bool looksLikeKsefNumber(const std::string& s) {
-    return s.size() == 35 && s[10] == '-';
-}
-
-// The rows of the demo's copied invoice table (CP1250, tab-separated).
-std::vector<TInvoice> demoRecords() {
-    std::ifstream in(std::filesystem::path(KSEF_SAMPLES_DIR) / "../../demo/OLD.pas",
-                     std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<TInvoice> records;
-    for (std::string line : split(text, '\n')) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::vector<std::string> cells = split(line, '\t');
-        for (size_t k = 2; k + 8 < cells.size(); ++k) {
-            if (!looksLikeKsefNumber(cells[k])) continue;
-            TInvoice r{};
-            const std::string& date = cells[k + 3]; // recorded in KSeF, DD.MM.YYYY
-            r.monthKey.set(date.substr(8, 2) + date.substr(3, 2));
-            r.dayKey.set(date.substr(8, 2) + date.substr(3, 2) + date.substr(0, 2));
-            r.partyId.set(cells[k - 2]);
-            r.partyName.set(cells[k - 1]);
-            r.ksefNo.set(cells[k]);
-            r.invoiceNo.set(cells[k + 1]);
-            r.issueDate.set(cells[k + 2]);
-            r.ksefDate.set(date);
-            r.net.set(cells[k + 5]);
-            r.gross.set(cells[k + 6]);
-            r.vat.set(cells[k + 7]);
-            r.sendMode.set(cells[k + 8]);
-            r.vatClass = 'A';
-            records.push_back(r);
-            break;
-        }
-    }
-    return records;
-}
-
 TEST(SheetRender, DemoSheetToPng) {
-    std::vector<TInvoice> records;
-    const std::vector<TInvoice> demo = demoRecords();
-    ASSERT_FALSE(demo.empty());
-    for (const TInvoice& r : demo)
-        if (r.monthKey.view() == demo.front().monthKey.view()) records.push_back(r);
-    ASSERT_GE(records.size(), 20u);
-    // Topped up to a full sheet with copies under new numbers.
-    for (size_t n = 0; records.size() < 40; ++n) {
-        TInvoice copy = records[n];
-        copy.invoiceNo.set(copy.invoiceNo.str() + "/K");
-        std::string number = copy.ksefNo.str();
-        number[20] = 'E';
-        copy.ksefNo.set(number);
-        records.push_back(copy);
-    }
-    records[3].mark = 1;
-    records[4].mark = 1;
-    records[17].country = 10; // a German supplier
+    std::vector<TInvoice> records =
+        test::demoSheetRecords(std::filesystem::path(KSEF_SAMPLES_DIR) / "../../demo/OLD.pas");
+    ASSERT_EQ(records.size(), 40u);
 
     test::TempDir dir;
     std::filesystem::create_directories(dir.path() / "26" / "KSeF");

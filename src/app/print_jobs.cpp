@@ -1,0 +1,295 @@
+#include "app/print_jobs.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "app/sheet_handlers.h"
+#include "core/app.h"
+#include "core/busy.h"
+#include "core/clipboard_ops.h"
+#include "core/status.h"
+#include "print/print_renderer.h"
+#include "registers/documents.h"
+#include "registers/durable_file.h"
+#include "registers/register_file.h"
+#include "text/cp1250.h"
+#include "text/paths.h"
+#include "text/short_text.h"
+
+namespace ksef {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Printer drivers may change the process's current folder inside their calls;
+// every call that begins, pages, ends or aborts a document is bracketed.
+template <class Call> bool keepingFolder(Call call) {
+    std::error_code error;
+    const fs::path before = fs::current_path(error);
+    const bool result = call();
+    if (!error) {
+        std::error_code ignored;
+        if (fs::current_path(ignored) != before) fs::current_path(before, ignored);
+    }
+    return result;
+}
+
+void removeFile(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code ignored;
+    fs::remove(toFsPath(path), ignored);
+}
+
+// The job is over without a file: what was written of it goes.
+void discardJobFile(App& app) {
+    removeFile(app.print.JobTempFile);
+    app.print.JobFile.clear();
+    app.print.JobTempFile.clear();
+}
+
+void abortDocument(App& app) {
+    Printer& printer = app.ports.printer;
+    keepingFolder([&] {
+        printer.abort();
+        return true;
+    });
+    discardJobFile(app);
+}
+
+// A failure stops a print-all run: the remaining sheets find it stopped and
+// print nothing.
+void stopRun(App& app) {
+    if (app.print.PrintAllRun) app.form.BBzat.visible = false;
+}
+
+void reportPrinterFailure(App& app, std::string_view what) {
+    const std::string name = app.ports.printer.currentPrinterName();
+    if (name.empty())
+        ShowStatus(app, pl("Nie wybrano drukarki, nic nie wydrukowano"));
+    else
+        ShowStatus(app, std::string(what) + name);
+}
+
+bool beginDocument(App& app, const std::string& jobName) {
+    Printer& printer = app.ports.printer;
+    PrintState& ps = app.print;
+    printer.setOrientation(Orientation::Portrait);
+    CopyToClipboard(app, jobName);
+    printer.setTitle(jobName);
+    ps.JobFile.clear();
+    ps.JobTempFile.clear();
+    if (ps.PdfFileChosen) {
+        ps.JobFile = PdfFilePath(app, jobName);
+        ps.JobTempFile = ps.JobFile + ".tmp";
+    }
+    printer.setOutputFile(ps.JobTempFile);
+    if (keepingFolder([&] { return printer.beginDoc(); })) return true;
+
+    if (!ps.JobFile.empty())
+        ShowStatus(app, pl("Nie można utworzyć pliku  ") + ps.JobFile);
+    else
+        reportPrinterFailure(app, pl("Drukarka nie przyjęła wydruku  "));
+    discardJobFile(app);
+    return false;
+}
+
+// The file of a finished document takes its name; an older file of that name
+// is kept as a backup first. False, with nothing left behind, when either fails.
+bool completeJobFile(App& app) {
+    PrintState& ps = app.print;
+    if (ps.JobFile.empty()) return true;
+    const std::string file = ps.JobFile;
+    bool done = true;
+    if (!FileMissing(file) && !BackupFile(file)) {
+        ShowStatus(app, pl("Nie można zachować poprzedniego pliku  ") + file);
+        done = false;
+    }
+    if (done) {
+        std::error_code error;
+        fs::rename(toFsPath(ps.JobTempFile), toFsPath(file), error);
+        if (error) {
+            ShowStatus(app, pl("Nie można zapisać pliku  ") + file);
+            done = false;
+        } else {
+            syncFolderOf(file);
+            ps.JobTempFile.clear();
+        }
+    }
+    discardJobFile(app);
+    return done;
+}
+
+// After Finished: the next page, or the end of the document.
+void closePage(App& app, const std::string& jobName) {
+    Printer& printer = app.ports.printer;
+    const bool last = IsLastSheetOfJob(app);
+    const std::string file = app.print.JobFile;
+    const bool paged = keepingFolder([&] { return last ? printer.endDoc() : printer.newPage(); });
+    if (!paged) {
+        if (!last) abortDocument(app);
+        if (!file.empty())
+            ShowStatus(app, pl("Nie można zapisać pliku  ") + file);
+        else
+            reportPrinterFailure(app, pl("Błąd drukarki, druk przerwano  "));
+        discardJobFile(app);
+        stopRun(app);
+        return;
+    }
+    if (last && !completeJobFile(app)) {
+        stopRun(app);
+        return;
+    }
+    ShowStatus(app, "Gotowy  " + jobName + PageLabel(app));
+    if (last && !file.empty()) ShowStatus(app, "Zapisano  " + file);
+}
+
+std::string itemOfPrinterInUse(App& app) {
+    if (!app.print.JobFile.empty()) return std::string(kPdfFileItem);
+    return " " + app.ports.printer.currentPrinterName();
+}
+
+} // namespace
+
+std::string JobName(const App& app) {
+    std::string name = "KSeF-" + app.shell.RegisterCode;
+    if (!app.print.PrintAllRun) name += "-" + NumberText(app.sheet.CurrentSheet);
+    return cut(name + ".PDF");
+}
+
+std::string PageLabel(const App& app) {
+    if (!app.print.PrintAllRun) return {};
+    return "  str." + NumberText(app.sheet.CurrentSheet);
+}
+
+bool IsFirstSheetOfJob(const App& app) {
+    return !app.print.PrintAllRun || app.sheet.CurrentSheet == 1;
+}
+
+bool IsLastSheetOfJob(const App& app) {
+    return !app.print.PrintAllRun || size_t(app.sheet.CurrentSheet) == app.form.CBark.items.size();
+}
+
+std::string PdfFilePath(const App& app, const std::string& jobName) {
+    const std::string& prefix = app.config.DataPrefix;
+    const size_t separator = prefix.find_last_of(kSep);
+    std::string folder =
+        separator == std::string::npos ? CurrentFolder() + kSep : prefix.substr(0, separator + 1);
+    return folder + jobName;
+}
+
+void EnterPrintMode(App& app) {
+    FormModel& f = app.form;
+    f.BBend.enabled = false;
+    f.BBdru.enabled = false;
+    f.BBdrw.enabled = false;
+    f.BBgov.enabled = false;
+    f.BBzat.visible = true;
+    ProcessPendingMessages(app);
+}
+
+void LeavePrintMode(App& app) {
+    FormModel& f = app.form;
+    f.BBend.enabled = true;
+    f.BBdru.enabled = true;
+    f.BBdrw.enabled = true;
+    f.BBgov.enabled = true;
+    f.BBzat.visible = false;
+    ProcessPendingMessages(app);
+    ResumeImport(app);
+}
+
+void druKlik(App& app) {
+    Printer& printer = app.ports.printer;
+    if (app.sheet.SheetEntryCount() == 0) return;
+    if (app.print.PrintAllRun && !app.form.BBzat.visible) {
+        // Stopped between two sheets: the document begun goes, reported once.
+        if (printer.printing()) {
+            abortDocument(app);
+            ShowStatus(app, "Druk przerwano");
+            ClearBusy(app);
+        }
+        return;
+    }
+    EnterPrintMode(app);
+    const std::string jobName = JobName(app);
+    bool begun = true;
+    if (IsFirstSheetOfJob(app)) begun = beginDocument(app, jobName);
+    if (begun) {
+        ShowStatus(app, pl("Drukuję  ") + jobName + PageLabel(app));
+        switch (RenderSheetPage(app)) {
+        case PageAnswer::Finished:
+            closePage(app, jobName);
+            break;
+        case PageAnswer::Stopped:
+            abortDocument(app);
+            ShowStatus(app, "Druk przerwano");
+            break;
+        case PageAnswer::NoScale: {
+            const std::string page =
+                NumberText(printer.pageWidth()) + " x " + NumberText(printer.pageHeight());
+            abortDocument(app);
+            ShowStatus(app, "Strona drukarki " + page + pl(" pikseli nie pasuje do skali arkusza"));
+            ShowStatus(app, pl("Nie wydrukowano, wybierz inną drukarkę"));
+            stopRun(app);
+            break;
+        }
+        }
+    } else {
+        stopRun(app);
+    }
+    ClearBusy(app);
+    if (!app.print.PrintAllRun) LeavePrintMode(app);
+}
+
+void drwKlik(App& app) {
+    if (app.sheet.SheetEntryCount() == 0) return;
+    app.print.PrintAllRun = true;
+    EnterPrintMode(app);
+    const size_t sheets = app.form.CBark.items.size();
+    for (size_t k = 1; k <= sheets; ++k) {
+        app.form.CBark.itemIndex = int(k) - 1;
+        arkChan(app);
+        druKlik(app);
+    }
+    // The sheet list changed under the run: its document is not left open.
+    if (app.ports.printer.printing()) {
+        abortDocument(app);
+        ShowStatus(app, "Druk przerwano");
+    }
+    // The run is over before the buttons come back, so that a click let
+    // through by LeavePrintMode starts a job of its own.
+    app.print.PrintAllRun = false;
+    LeavePrintMode(app);
+}
+
+void zatKlik(App& app) {
+    app.form.BBzat.visible = false;
+}
+
+void MakePrinterCurrent(App& app, const std::string& item) {
+    Printer& printer = app.ports.printer;
+    app.print.PdfFileChosen = item == kPdfFileItem;
+    if (app.print.PdfFileChosen) return;
+    const std::string name = item.empty() ? item : item.substr(1);
+    const std::vector<std::string> names = printer.printerNames();
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        printer.setCurrentPrinter(name);
+    else
+        printer.setCurrentPrinter(printer.defaultPrinterName());
+}
+
+void druChan(App& app) {
+    if (app.ports.printer.printing()) {
+        // The document in progress stays on its printer, and the list says so.
+        app.form.CBdru.itemIndex = app.form.CBdru.indexOf(itemOfPrinterInUse(app));
+        ShowStatus(app, pl("Drukarkę można zmienić po zakończeniu wydruku"));
+        return;
+    }
+    MakePrinterCurrent(app, app.form.CBdru.selectedText());
+    ResumeImport(app);
+}
+
+} // namespace ksef

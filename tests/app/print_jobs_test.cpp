@@ -1,0 +1,430 @@
+#include "app/print_jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/sheet_handlers.h"
+#include "core/app.h"
+#include "fakes/temp_dir.h"
+#include "sheet/sheet_builder.h"
+#include "sheet/sheet_fixture.h"
+#include "text/cp1250.h"
+#include "text/paths.h"
+
+namespace ksef {
+namespace {
+
+namespace fs = std::filesystem;
+using test::SheetApp;
+using test::TempDir;
+
+// The shown register 2601Z with three sheets (81 entries), sheet 3 current,
+// printing on the printer "Laser"; idle, as after start-up.
+struct ThreeSheets {
+    SheetApp t;
+    TempDir dir;
+    const std::string folder = dir.str() + "26" + kSep;
+
+    ThreeSheets() {
+        fs::create_directories(toFsPath(folder));
+        t.app.config.DataPrefix = folder + "KSeF";
+        t.printer.names = {"Laser", "Zebra"};
+        t.printer.defaultName = "Laser";
+        t.printer.current = "Laser";
+        for (const char* item : {" Laser", " Zebra"})
+            t.app.form.CBdru.addItem(item);
+        t.app.form.CBdru.addItem(std::string(kPdfFileItem));
+        t.app.form.CBdru.itemIndex = 0;
+        t.app.form.BBzat.visible = false;
+        t.load(81);
+        BuildSheet(t.app);
+        t.app.form.LBhis.items.clear();
+    }
+    void showSheet(int sheet) {
+        t.app.form.CBark.itemIndex = sheet - 1;
+        arkChan(t.app);
+        t.app.form.LBhis.items.clear();
+    }
+    // The reports of the job, without blank lines and the sheet choices.
+    std::vector<std::string> reports() const {
+        std::vector<std::string> out;
+        for (const std::string& line : t.history())
+            if (!line.empty() && line.rfind("Wybrano:", 0) != 0) out.push_back(line);
+        return out;
+    }
+    int count(const std::string& report) const {
+        const std::vector<std::string> all = reports();
+        return int(std::count(all.begin(), all.end(), report));
+    }
+    bool printed(const std::string& text) const {
+        for (const auto& op : t.printer.page.ops)
+            if (op.text == text) return true;
+        return false;
+    }
+    // Locked while a job runs: the print buttons, the end and the web button;
+    // the stop button shown.
+    bool locked() const {
+        const FormModel& f = t.app.form;
+        return !f.BBend.enabled && !f.BBdru.enabled && !f.BBdrw.enabled && !f.BBgov.enabled &&
+               f.BBzat.visible;
+    }
+    bool idle() const {
+        const FormModel& f = t.app.form;
+        return f.BBend.enabled && f.BBdru.enabled && f.BBdrw.enabled && f.BBgov.enabled &&
+               !f.BBzat.visible && !t.app.print.PrintAllRun && !t.printer.open;
+    }
+    // Records at every platform call of the document, and at the first
+    // drawing call, whether the controls were locked.
+    std::vector<bool> lockedAtCalls;
+    void watchLocks() {
+        auto record = [this] { lockedAtCalls.push_back(locked()); };
+        t.printer.onBegin = t.printer.onNewPage = t.printer.onEnd = t.printer.onAbort = record;
+        t.printer.page.onDraw = [this] {
+            if (t.printer.page.ops.size() == 1) lockedAtCalls.push_back(locked());
+        };
+    }
+};
+
+struct PrintJobs : ::testing::Test, ThreeSheets {};
+
+TEST_F(PrintJobs, CurrentSheetIsOnePortraitPageNamedWithItsNumber) {
+    showSheet(2);
+    watchLocks();
+    druKlik(t.app);
+
+    EXPECT_EQ(t.clipboard.content, "KSeF-2601Z-2.PDF");
+    EXPECT_EQ(t.history(), (std::vector<std::string>{
+                               "", "Zapisany do schowka", "   KSeF-2601Z-2.PDF",
+                               pl("Drukuję  KSeF-2601Z-2.PDF"), "Gotowy  KSeF-2601Z-2.PDF"}));
+    EXPECT_EQ(t.printer.calls,
+              (std::vector<std::string>{"portrait", "title KSeF-2601Z-2.PDF", "begin", "end"}));
+    ASSERT_EQ(t.printer.documents.size(), 1u);
+    EXPECT_EQ(t.printer.documents[0].pages, 1);
+    EXPECT_TRUE(t.printer.documents[0].finished);
+    EXPECT_EQ(t.printer.documents[0].target, "Laser");
+    EXPECT_TRUE(printed("FV/41/2026")) << "the rows of sheet 2";
+    EXPECT_FALSE(printed("FV/81/2026"));
+    EXPECT_EQ(lockedAtCalls, (std::vector<bool>{true, true, true}));
+    EXPECT_TRUE(idle());
+    EXPECT_TRUE(t.app.shell.BusyTag.empty());
+}
+
+TEST_F(PrintJobs, PrintAllIsOneDocumentWithAPagePerSheet) {
+    watchLocks();
+    drwKlik(t.app);
+
+    EXPECT_EQ(t.clipboard.content, "KSeF-2601Z.PDF");
+    EXPECT_EQ(t.clipboard.writes, 1);
+    EXPECT_EQ(reports(),
+              (std::vector<std::string>{
+                  "Zapisany do schowka", "   KSeF-2601Z.PDF", pl("Drukuję  KSeF-2601Z.PDF  str.1"),
+                  "Gotowy  KSeF-2601Z.PDF  str.1", pl("Drukuję  KSeF-2601Z.PDF  str.2"),
+                  "Gotowy  KSeF-2601Z.PDF  str.2", pl("Drukuję  KSeF-2601Z.PDF  str.3"),
+                  "Gotowy  KSeF-2601Z.PDF  str.3"}));
+    EXPECT_EQ(t.printer.calls, (std::vector<std::string>{"portrait", "title KSeF-2601Z.PDF",
+                                                         "begin", "newPage", "newPage", "end"}));
+    ASSERT_EQ(t.printer.documents.size(), 1u);
+    EXPECT_EQ(t.printer.documents[0].pages, 3);
+    EXPECT_TRUE(t.printer.documents[0].finished);
+    EXPECT_TRUE(printed("FV/1/2026"));
+    EXPECT_TRUE(printed("FV/81/2026"));
+    EXPECT_EQ(lockedAtCalls, std::vector<bool>(5, true)) << "locked for the whole run";
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(t.app.sheet.CurrentSheet, 3);
+
+    // Afterwards the current sheet is a document of its own.
+    t.printer.calls.clear();
+    druKlik(t.app);
+    ASSERT_EQ(t.printer.documents.size(), 2u);
+    EXPECT_EQ(t.printer.documents[1].title, "KSeF-2601Z-3.PDF");
+    EXPECT_EQ(t.printer.documents[1].pages, 1);
+    EXPECT_EQ(t.printer.calls,
+              (std::vector<std::string>{"portrait", "title KSeF-2601Z-3.PDF", "begin", "end"}));
+}
+
+TEST_F(PrintJobs, StopAbortsTheWholeRunOnce) {
+    struct Case {
+        const char* when;
+        std::function<void(ThreeSheets&)> arm;
+    } cases[] = {
+        {"in the middle of sheet 2's page",
+         [](ThreeSheets& j) {
+             j.t.printer.page.onDraw = [&j] {
+                 if (j.t.app.sheet.CurrentSheet == 2) zatKlik(j.t.app);
+             };
+         }},
+        {"between sheets 1 and 2",
+         [](ThreeSheets& j) {
+             j.t.window.onPump = [&j] {
+                 const auto& h = j.t.app.form.LBhis.items;
+                 if (!h.empty() && h.back() == " Gotowy  KSeF-2601Z.PDF  str.1") zatKlik(j.t.app);
+             };
+         }},
+        {"while the page of sheet 1 is spooled",
+         [](ThreeSheets& j) {
+             j.t.printer.onNewPage = [&j] {
+                 if (j.t.printer.documents.back().pages == 1) zatKlik(j.t.app);
+             };
+         }},
+    };
+    for (const Case& c : cases) {
+        ThreeSheets j;
+        c.arm(j);
+        drwKlik(j.t.app);
+        SCOPED_TRACE(c.when);
+        ASSERT_EQ(j.t.printer.documents.size(), 1u);
+        EXPECT_FALSE(j.t.printer.documents[0].finished);
+        EXPECT_EQ(j.t.printer.calls.back(), "abort");
+        EXPECT_EQ(std::count(j.t.printer.calls.begin(), j.t.printer.calls.end(), "end"), 0);
+        EXPECT_EQ(j.count("Druk przerwano"), 1);
+        EXPECT_EQ(j.count(pl("Drukuję  KSeF-2601Z.PDF  str.3")), 0) << "sheet 3 is not printed";
+        EXPECT_EQ(j.t.app.sheet.CurrentSheet, 3) << "but it is shown";
+        EXPECT_TRUE(j.idle());
+
+        // A later click prints normally.
+        j.t.printer.page.onDraw = nullptr;
+        j.t.printer.onNewPage = nullptr;
+        j.t.window.onPump = nullptr;
+        druKlik(j.t.app);
+        ASSERT_EQ(j.t.printer.documents.size(), 2u);
+        EXPECT_TRUE(j.t.printer.documents[1].finished);
+        EXPECT_EQ(j.t.printer.documents[1].title, "KSeF-2601Z-3.PDF");
+        EXPECT_TRUE(j.idle());
+    }
+}
+
+TEST_F(PrintJobs, StopDuringTheOnlySheet) {
+    t.printer.page.onDraw = [this] { zatKlik(t.app); };
+    druKlik(t.app);
+    EXPECT_EQ(t.printer.calls.back(), "abort");
+    EXPECT_FALSE(t.printer.documents[0].finished);
+    EXPECT_EQ(reports().back(), "Druk przerwano");
+    EXPECT_EQ(count("Gotowy  KSeF-2601Z-3.PDF"), 0);
+    EXPECT_TRUE(idle());
+}
+
+TEST_F(PrintJobs, NoScaleAbortsSaysWhyAndGivesTheControlsBack) {
+    t.printer.height = 1403;
+    druKlik(t.app);
+    EXPECT_EQ(t.printer.calls,
+              (std::vector<std::string>{"portrait", "title KSeF-2601Z-3.PDF", "begin", "abort"}));
+    const std::string why = "Strona drukarki 2480 x 1403 pikseli nie pasuje do skali arkusza";
+    const std::vector<std::string> r = reports();
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_EQ(r[r.size() - 2], why);
+    EXPECT_EQ(r.back(), pl("Nie wydrukowano, wybierz inną drukarkę"));
+    EXPECT_TRUE(idle());
+
+    // A run stops at its first sheet: every page has the same size.
+    t.app.form.LBhis.items.clear();
+    t.printer.calls.clear();
+    drwKlik(t.app);
+    EXPECT_EQ(std::count(t.printer.calls.begin(), t.printer.calls.end(), "begin"), 1);
+    EXPECT_EQ(t.printer.calls.back(), "abort");
+    EXPECT_EQ(count(why), 1);
+    EXPECT_EQ(count("Druk przerwano"), 0);
+    EXPECT_EQ(t.app.sheet.CurrentSheet, 3);
+    EXPECT_TRUE(idle());
+}
+
+TEST_F(PrintJobs, PrinterFailuresAreReportedAndNothingStaysOpen) {
+    struct Case {
+        const char* what;
+        std::function<void(test::FakePrinter&)> fail;
+        bool all;
+        std::string report;
+    } cases[] = {
+        {"begin refused", [](test::FakePrinter& p) { p.failBegin = true; }, false,
+         pl("Drukarka nie przyjęła wydruku  Laser")},
+        {"end refused", [](test::FakePrinter& p) { p.failEnd = true; }, false,
+         pl("Błąd drukarki, druk przerwano  Laser")},
+        {"begin refused in a run", [](test::FakePrinter& p) { p.failBegin = true; }, true,
+         pl("Drukarka nie przyjęła wydruku  Laser")},
+        {"new page refused in a run", [](test::FakePrinter& p) { p.failNewPage = true; }, true,
+         pl("Błąd drukarki, druk przerwano  Laser")},
+        {"no printer chosen",
+         [](test::FakePrinter& p) {
+             p.current.clear();
+             p.failBegin = true;
+         },
+         false, pl("Nie wybrano drukarki, nic nie wydrukowano")},
+    };
+    for (const Case& c : cases) {
+        ThreeSheets j;
+        c.fail(j.t.printer);
+        if (c.all)
+            drwKlik(j.t.app);
+        else
+            druKlik(j.t.app);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(j.count(c.report), 1);
+        EXPECT_EQ(j.count("Gotowy  KSeF-2601Z.PDF  str.1") + j.count("Gotowy  KSeF-2601Z-3.PDF"),
+                  0);
+        EXPECT_EQ(std::count(j.t.printer.calls.begin(), j.t.printer.calls.end(), "begin"), 1);
+        EXPECT_TRUE(j.idle());
+    }
+}
+
+TEST_F(PrintJobs, EmptyRegisterPrintsNothing) {
+    t.app.reg.Entries.clear();
+    BuildSheet(t.app);
+    t.app.form.LBhis.items.clear();
+    druKlik(t.app);
+    drwKlik(t.app);
+    EXPECT_TRUE(t.printer.calls.empty());
+    EXPECT_TRUE(t.history().empty());
+    EXPECT_TRUE(idle());
+}
+
+TEST_F(PrintJobs, CurrentFolderSurvivesDriversThatChangeIt) {
+    TempDir elsewhere;
+    const fs::path before = fs::current_path();
+    auto wander = [&] { fs::current_path(elsewhere.path()); };
+    t.printer.onBegin = t.printer.onNewPage = t.printer.onEnd = t.printer.onAbort = wander;
+    drwKlik(t.app);
+    EXPECT_EQ(fs::current_path(), before);
+    t.printer.page.onDraw = [this] { zatKlik(t.app); };
+    druKlik(t.app);
+    EXPECT_EQ(t.printer.calls.back(), "abort");
+    EXPECT_EQ(fs::current_path(), before);
+}
+
+TEST_F(PrintJobs, ChosenPrinterIsCurrentForTheNextJob) {
+    struct Case {
+        std::string item;
+        std::string current;
+        bool pdf;
+    } cases[] = {
+        {" Zebra", "Zebra", false},
+        {" Gone", "Laser", false}, // no longer listed: the system's default
+        {std::string(kPdfFileItem), "Zebra", true},
+        {" Laser", "Laser", false},
+    };
+    t.app.form.CBdru.addItem(" Gone");
+    for (const Case& c : cases) {
+        t.printer.current = "Zebra";
+        t.app.form.CBdru.itemIndex = t.app.form.CBdru.indexOf(c.item);
+        druChan(t.app);
+        EXPECT_EQ(t.printer.current, c.current) << c.item;
+        EXPECT_EQ(t.app.print.PdfFileChosen, c.pdf) << c.item;
+    }
+    druKlik(t.app);
+    EXPECT_EQ(t.printer.documents.back().target, "Laser");
+}
+
+TEST_F(PrintJobs, PrinterChoiceRearmsTheImport) {
+    t.app.shell.TickCount = 600;
+    t.app.form.BBimp.enabled = true; // switched itself off
+    t.app.form.CBdru.itemIndex = 1;
+    druChan(t.app);
+    EXPECT_FALSE(t.app.form.BBimp.enabled);
+    EXPECT_EQ(t.app.shell.IdleLimit, 600 + 540);
+}
+
+TEST_F(PrintJobs, PrinterChoiceDuringAJobIsRefused) {
+    t.printer.onNewPage = [this] {
+        t.app.form.CBdru.itemIndex = 1; // " Zebra"
+        druChan(t.app);
+    };
+    drwKlik(t.app);
+    EXPECT_EQ(t.printer.current, "Laser");
+    EXPECT_EQ(t.app.form.CBdru.selectedText(), " Laser") << "the list shows the printer in use";
+    EXPECT_EQ(count(pl("Drukarkę można zmienić po zakończeniu wydruku")), 2);
+    EXPECT_TRUE(t.printer.documents[0].finished);
+    EXPECT_EQ(t.printer.documents[0].target, "Laser");
+}
+
+// The program's own PDF file, written beside the registers.
+struct PdfFile : PrintJobs {
+    PdfFile() {
+        t.app.form.CBdru.itemIndex = t.app.form.CBdru.indexOf(std::string(kPdfFileItem));
+        druChan(t.app);
+        t.app.form.LBhis.items.clear();
+    }
+    std::string path(const std::string& name) const { return folder + name; }
+    bool exists(const std::string& name) const { return fs::exists(toFsPath(path(name))); }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(toFsPath(folder)))
+            names.push_back(fromFsPath(entry.path().filename()));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string read(const std::string& name) const {
+        return dir.read("26/" + name); // TempDir reads below its own path
+    }
+};
+
+TEST_F(PdfFile, PrintAllWritesTheFileThroughATemporaryName) {
+    std::vector<std::string> duringTheJob;
+    t.printer.onNewPage = [&] { duringTheJob = files(); };
+    drwKlik(t.app);
+    EXPECT_EQ(duringTheJob, (std::vector<std::string>{"KSeF-2601Z.PDF.tmp"}));
+    EXPECT_EQ(t.printer.documents[0].target, path("KSeF-2601Z.PDF.tmp"));
+    EXPECT_EQ(files(), (std::vector<std::string>{"KSeF-2601Z.PDF"}));
+    EXPECT_EQ(read("KSeF-2601Z.PDF"), "%PDF-1.4 KSeF-2601Z.PDF pages 3\n");
+    const std::vector<std::string> r = reports();
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_EQ(r[r.size() - 2], "Gotowy  KSeF-2601Z.PDF  str.3");
+    EXPECT_EQ(r.back(), "Zapisano  " + path("KSeF-2601Z.PDF"));
+    EXPECT_EQ(t.clipboard.content, "KSeF-2601Z.PDF");
+    EXPECT_TRUE(idle());
+}
+
+TEST_F(PdfFile, AnOlderFileIsKeptAsABackup) {
+    dir.write("26/KSeF-2601Z-3.PDF", "older");
+    druKlik(t.app);
+    EXPECT_EQ(read("KSeF-2601Z-3.PDF"), "%PDF-1.4 KSeF-2601Z-3.PDF pages 1\n");
+    EXPECT_EQ(read("KSeF-2601Z-3.BAK"), "older");
+    EXPECT_EQ(reports().back(), "Zapisano  " + path("KSeF-2601Z-3.PDF"));
+}
+
+TEST_F(PdfFile, StoppedOrFailedJobsLeaveNoFile) {
+    dir.write("26/KSeF-2601Z.PDF", "older");
+    t.printer.onNewPage = [this] { zatKlik(t.app); };
+    drwKlik(t.app);
+    EXPECT_EQ(files(), (std::vector<std::string>{"KSeF-2601Z.PDF"}));
+    EXPECT_EQ(read("KSeF-2601Z.PDF"), "older") << "untouched";
+    EXPECT_EQ(count("Druk przerwano"), 1);
+
+    t.printer.onNewPage = nullptr;
+    t.printer.failEnd = true;
+    druKlik(t.app);
+    EXPECT_EQ(files(), (std::vector<std::string>{"KSeF-2601Z.PDF"}));
+    EXPECT_EQ(reports().back(), pl("Nie można zapisać pliku  ") + path("KSeF-2601Z-3.PDF"));
+    EXPECT_TRUE(idle());
+}
+
+TEST_F(PdfFile, MissingFolderIsReported) {
+    t.app.config.DataPrefix = folder + "nie" + kSep + "ma" + kSep + "KSeF";
+    druKlik(t.app);
+    EXPECT_EQ(reports().back(), pl("Nie można utworzyć pliku  ") + folder + "nie" + kSep + "ma" +
+                                    kSep + "KSeF-2601Z-3.PDF");
+    EXPECT_EQ(count(pl("Drukuję  KSeF-2601Z-3.PDF")), 0);
+    EXPECT_EQ(files(), std::vector<std::string>{});
+    EXPECT_TRUE(idle());
+}
+
+TEST_F(PdfFile, BackupThatCannotBeMadeKeepsTheOlderFile) {
+    // A folder under the backup's name cannot be erased to make room.
+    dir.write("26/KSeF-2601Z-3.PDF", "older");
+    for (const char* name : {"KSeF-2601Z-3.BAK", "KSeF-2601Z-3.BAL", "KSeF-2601Z-3.BAM",
+                             "KSeF-2601Z-3.BAN", "KSeF-2601Z-3.BAO"}) {
+        fs::create_directories(toFsPath(path(name)));
+        dir.write(std::string("26/") + name + "/inside", "x");
+    }
+    druKlik(t.app);
+    EXPECT_EQ(read("KSeF-2601Z-3.PDF"), "older");
+    EXPECT_FALSE(exists("KSeF-2601Z-3.PDF.tmp"));
+    EXPECT_EQ(reports().back(),
+              pl("Nie można zachować poprzedniego pliku  ") + path("KSeF-2601Z-3.PDF"));
+    EXPECT_TRUE(idle());
+}
+
+} // namespace
+} // namespace ksef

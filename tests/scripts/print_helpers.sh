@@ -1,0 +1,146 @@
+# Shared by the printing scripts (sourced, not run): a register file of the
+# current month, Xvfb, the program and clicks on its buttons.
+
+# The record is built as printf %b escapes, without starting a process per
+# field: a length byte, the characters, zero bytes up to the field's width.
+zeros=$(printf '\\000%.0s' {1..64})
+field() { # width value
+  local length
+  printf -v length '\\0%03o' "${#2}"
+  record+="$length$2${zeros:0:$((4 * ($1 - ${#2})))}"
+}
+
+# A purchase register of n entries of this month: entry i has the KSeF number
+# 5260000000-20YYMM15-ABCDEF<i, 6 digits>-01 and the gross amount 1<i, 4 digits>,07.
+write_register() { # file n
+  local ym i id net gross record
+  ym=$(date +%y%m)
+  for ((i = 1; i <= $2; i++)); do
+    printf -v id '%06d' "$i"
+    printf -v net '1%04d,00' "$i"
+    printf -v gross '1%04d,07' "$i"
+    record=""
+    field 4 "$ym"
+    field 6 "${ym}15"
+    field 10 "$((5260000000 + i))"
+    field 50 "Dostawca numer $i"
+    field 35 "5260000000-20${ym}15-ABCDEF$id-01"
+    field 20 "FV/$i/20${ym:0:2}"
+    field 10 "15.${ym:2:2}.20${ym:0:2}"
+    field 10 "15.${ym:2:2}.20${ym:0:2}"
+    field 10 "$net"
+    field 10 "$gross"
+    field 10 "0,07"
+    field 10 "Online"
+    printf '%bA\0\0' "$record"
+  done >"$1"
+}
+
+ksef_number() { # i
+  printf '5260000000-20%s15-ABCDEF%06d-01' "$(date +%y%m)" "$1"
+}
+gross_amount() { # i
+  printf '1%04d,07' "$1"
+}
+
+# Xvfb on a display it chooses itself, answering before the program starts;
+# sets DISPLAY and the pid in $xvfb.
+start_xvfb() { # work folder
+  local attempt
+  for attempt in 1 2 3; do
+    rm -f "$1/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
+    xvfb=$!
+    for _ in $(seq 1 100); do
+      [ -s "$1/display" ] && break
+      sleep 0.1
+    done
+    if [ -s "$1/display" ]; then
+      export DISPLAY=":$(tr -d '\n' <"$1/display")"
+      unset WAYLAND_DISPLAY
+      export QT_QPA_PLATFORM=xcb
+      xdpyinfo >/dev/null 2>&1 && return 0
+    fi
+    kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    xvfb=""
+  done
+  cat "$1/xvfb.log"
+  return 1
+}
+
+# Starts the program on a data folder and waits for its window and first tick;
+# sets $app (the pid), $window and $width (the client width after the layout).
+start_ksef() { # exe run-folder data-prefix log
+  (cd "$2" && exec "$1" x "$3" "$(date +%y%m)" 3330007771 'Firma Testowa') >"$4" 2>&1 &
+  app=$!
+  window=""
+  for _ in $(seq 1 100); do
+    window=$(xdotool search --name "Import danych KSeF" 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || return 1
+  # The first tick lays the window out to the screen's height.
+  for _ in $(seq 1 100); do
+    xdotool getwindowgeometry "$window" | grep -qE "Geometry: [0-9]+x995" && break
+    sleep 0.1
+  done
+  sleep 1
+  width=$(xdotool getwindowgeometry "$window" | sed -nE 's/.*Geometry: ([0-9]+)x.*/\1/p')
+}
+
+# A click in the middle of a control anchored to the top right, given by its
+# place on the 492 pixel wide form.
+click_right() { # left top width height
+  local x=$((1 + width - 492 + $1 + $3 / 2)) y=$((1 + $2 + $4 / 2))
+  xdotool mousemove "$x" "$y" click 1
+}
+click_BBdru() { click_right 166 36 109 24; }
+click_BBdrw() { click_right 286 36 199 24; }
+click_BBzat() { click_right 315 65 170 26; }
+# The sheet list has the focus after start-up; Up chooses the sheet before.
+previous_sheet() {
+  xdotool mousemove 100 300 key Up
+}
+
+# Stops the program started by start_ksef.
+stop_ksef() {
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+  app=""
+}
+
+# Waits until the clipboard holds the text. The program answers the
+# clipboard only when it lets messages through, so each look may wait.
+wait_for_clipboard() { # text seconds
+  local deadline=$((SECONDS + $2))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    [ "$(timeout 5 xclip -selection clipboard -o 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Clicks until a job begins: each job first puts its name on the clipboard.
+# A click while another job runs finds the button locked and is repeated.
+click_until_job() { # click-function job-name seconds
+  local deadline=$((SECONDS + $3))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    "$1"
+    wait_for_clipboard "$2" 10 && return 0
+  done
+  return 1
+}
+
+# Waits until a file matching the pattern exists and no longer grows.
+wait_for_file() { # glob seconds
+  local f size=""
+  for _ in $(seq 1 $(($2 * 5))); do
+    f=$(compgen -G "$1" | head -1)
+    if [ -n "$f" ]; then
+      [ "$(stat -c %s "$f")" = "$size" ] && { echo "$f"; return 0; }
+      size=$(stat -c %s "$f")
+    fi
+    sleep 0.2
+  done
+  return 1
+}
