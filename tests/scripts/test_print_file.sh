@@ -71,6 +71,7 @@ click_BBzat
 # Printing goes on once the run is over: the current sheet prints.
 click_until_job click_BBdru "KSeF-${ym}Z-32.PDF" 120 || fail "no print after the stop"
 wait_for_file "$work/big/26/KSeF-${ym}Z-32.PDF" 60 >/dev/null || fail "no KSeF-${ym}Z-32.PDF"
-left=$(ls "$work/big/26" | grep -v "^KSeF-Z.OKS$\|^KSeF-${ym}Z-32.PDF$")
+# (KSeF.OKN is the open window's lock file.)
+left=$(ls "$work/big/26" | grep -v "^KSeF-Z.OKS$\|^KSeF-${ym}Z-32.PDF$\|^KSeF.OKN$")
 [ -z "$left" ] || fail "the stopped run left files: $left"
 echo "OK"
