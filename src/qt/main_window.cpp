@@ -15,8 +15,10 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "app/settings_panel.h"
 #include "app/sheet_handlers.h"
 #include "app/shell_cycle.h"
+#include "app/web_links.h"
 #include "qt/fonts.h"
 #include "qt/form_widgets.h"
 #include "qt/glyphs.h"
@@ -52,6 +54,10 @@ Handlers Handlers::standard() {
     h.zazKlik = ksef::zazKlik;
     h.arkChan = ksef::arkChan;
     h.rejChan = ksef::rejChan;
+    h.przKlik = ksef::przKlik;
+    h.potKlik = ksef::potKlik;
+    h.govKlik = ksef::govKlik;
+    h.gTst = ksef::gTst;
     h.tick = ksef::TiTimer;
     h.paint = ksef::FormPaint;
     return h;
