@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/downloads_state.h"
 #include "core/form_model.h"
 #include "core/register_state.h"
 #include "core/sheet_state.h"
@@ -66,6 +67,7 @@ struct App {
     Config config;
     RegisterState reg;
     SheetState sheet;
+    DownloadsState downloads;
 };
 
 } // namespace ksef
