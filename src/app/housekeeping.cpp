@@ -140,7 +140,7 @@ void Housekeeping(App& app) {
     DownloadsState& state = app.downloads;
     const std::string downloads = DownloadFolderOf(app.form.L1.caption);
     std::vector<FoundDocument> found;
-    if (!downloads.empty()) found = FindDocuments(downloads);
+    if (!downloads.empty()) found = FindDocuments(downloads, state.listing);
 
     // What this scan sees is what the next one compares with.
     const auto previous = std::move(state.seen);

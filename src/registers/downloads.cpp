@@ -7,6 +7,9 @@
 
 #ifdef _WIN32
 #include <share.h>
+#else
+#include <cerrno>
+#include <dirent.h>
 #endif
 
 #include "registers/durable_file.h"
@@ -43,7 +46,7 @@ constexpr std::string_view kUnfinishedEndings[] = {".part", ".crdownload", ".dow
 
 // Every document name holds "-20" and ".PDF" in any encoding of the system;
 // most other names fail here without being converted.
-template <class Char> bool mayBeDocumentName(const std::basic_string<Char>& name) {
+template <class Char> bool mayBeDocumentName(std::basic_string_view<Char> name) {
     if (name.size() < 17) return false;
     bool dash = false, pdf = false;
     for (size_t i = 0; i + 3 <= name.size() && !(dash && pdf); ++i) {
@@ -56,6 +59,35 @@ template <class Char> bool mayBeDocumentName(const std::basic_string<Char>& name
             pdf = true;
     }
     return dash && pdf;
+}
+
+// The document names in the folder; false when it could not be read whole.
+// Names only: in a folder of thousands of files, only documents cost a look
+// at their attributes.
+bool readDocumentNames(const fs::path& folder, std::vector<fs::path>& names) {
+#ifdef _WIN32
+    std::error_code ec;
+    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        fs::path name = it->path().filename();
+        if (mayBeDocumentName(std::wstring_view(name.native())) && IsDocumentName(fromFsPath(name)))
+            names.push_back(std::move(name));
+    }
+    return !ec;
+#else
+    // The plain reader: the library's iterator makes a path of every entry.
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (mayBeDocumentName(name) && IsDocumentName(fromFsPath(fs::path(name))))
+            names.emplace_back(name);
+    }
+    const bool whole = errno == 0;
+    ::closedir(dir);
+    return whole;
+#endif
 }
 
 } // namespace
@@ -92,31 +124,39 @@ std::string DocumentRegisterCode(std::string_view ksefNo, std::string_view compa
     return std::string(yymm) + (sales ? 'S' : 'Z');
 }
 
-std::vector<FoundDocument> FindDocuments(const std::string& folder) {
-    std::vector<FoundDocument> found;
+std::vector<FoundDocument> FindDocuments(const std::string& folder, FolderListing& listing) {
+    const fs::path where = toFsPath(folder);
     std::error_code ec;
-    fs::directory_iterator it(toFsPath(folder), fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        // The name first: in a folder of thousands of files, only documents
-        // cost a look at their attributes.
-        const fs::path name = entry.path().filename();
-        if (!mayBeDocumentName(name.native())) continue;
-        const std::string text = fromFsPath(name);
-        if (!IsDocumentName(text)) continue;
-        std::error_code status;
-        if (entry.symlink_status(status).type() != fs::file_type::regular || status) continue;
+    const fs::file_time_type changed = fs::last_write_time(where, ec);
+    if (ec) {
+        listing = {};
+        return {};
+    }
+    const bool unchanged = listing.valid && listing.folder == where &&
+                           listing.folderModified == changed &&
+                           changed + kListingSettle < listing.readAt;
+    if (!unchanged) {
+        listing = {};
+        listing.folder = where;
+        listing.folderModified = changed;
+        listing.readAt = fs::file_time_type::clock::now();
+        listing.valid = readDocumentNames(where, listing.documents);
+        std::sort(listing.documents.begin(), listing.documents.end());
+    }
+
+    std::vector<FoundDocument> found;
+    for (const fs::path& name : listing.documents) {
         FoundDocument document;
-        document.path = entry.path();
-        document.name = text;
-        document.size = entry.file_size(status);
+        document.path = where / name;
+        std::error_code status;
+        if (fs::symlink_status(document.path, status).type() != fs::file_type::regular) continue;
+        document.size = fs::file_size(document.path, status);
         if (status) continue;
-        document.modified = entry.last_write_time(status);
+        document.modified = fs::last_write_time(document.path, status);
         if (status) continue;
+        document.name = fromFsPath(name);
         found.push_back(std::move(document));
     }
-    std::sort(found.begin(), found.end(),
-              [](const FoundDocument& a, const FoundDocument& b) { return a.path < b.path; });
     return found;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/downloads_state.h"
+
 namespace ksef {
 
 // "??????????-20*.PDF*" without regard to case: ten characters, "-20",
@@ -36,7 +38,14 @@ struct FoundDocument {
 
 // The ordinary files directly inside the folder whose names are document
 // names, in name order. Links, folders and other kinds of files are left out.
-std::vector<FoundDocument> FindDocuments(const std::string& folder);
+// The folder is read whole only when it has changed since `listing` was made
+// (any file made, removed or renamed in it changes it); otherwise only the
+// documents listed are looked at again.
+std::vector<FoundDocument> FindDocuments(const std::string& folder, FolderListing& listing);
+
+// A folder changed less than this before a read may still change within the
+// same tick of the file system's clock: its listing is not used again.
+constexpr std::chrono::seconds kListingSettle{3};
 
 // Whole seconds from the modification to now, rounded to the nearest, halves
 // to the even neighbour.

@@ -368,6 +368,31 @@ TEST_F(Housekeeper, TheSheetOfTheEntryIsShown) {
     EXPECT_EQ(app.sheet.CurrentSheet, 2);
 }
 
+// The folder is read whole only when it changed; a download arriving in a
+// folder that has not changed for long is still found at once.
+TEST_F(Housekeeper, AListedFolderIsReadAgainWhenAFileArrives) {
+    download("photo.jpg", "x", 3);
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(downloads, longAgo);
+    FolderListing& listing = app.downloads.listing;
+    EXPECT_TRUE(FindDocuments(fromFsPath(downloads), listing).empty());
+    ASSERT_TRUE(listing.valid);
+
+    download(kOnDisk, kPdf, 1); // the folder changes with it
+    tick();
+    tick();
+    EXPECT_TRUE(fs::exists(filingFolder() / kU));
+    EXPECT_FALSE(fs::exists(downloads / kOnDisk));
+
+    // A listed document gone while the folder looks unchanged is passed over.
+    download(kOnDisk, kPdf, 1);
+    fs::last_write_time(downloads, longAgo);
+    ASSERT_EQ(FindDocuments(fromFsPath(downloads), listing).size(), 1u);
+    fs::remove(downloads / kOnDisk);
+    fs::last_write_time(downloads, longAgo);
+    EXPECT_TRUE(FindDocuments(fromFsPath(downloads), listing).empty());
+}
+
 TEST(DownloadFolderOf, AddsTheClosingSeparatorOnlyWhenMissing) {
     EXPECT_EQ(DownloadFolderOf(""), "");
     EXPECT_EQ(DownloadFolderOf("Pobrane"), "Pobrane" + S);
