@@ -37,8 +37,10 @@ struct Folder {
         for (int i = 0; i < 20000; ++i)
             std::ofstream(dir.path() / unrelatedName(i), std::ios::binary) << "x";
         // Settled: the last download arrived a while ago.
-        std::filesystem::last_write_time(dir.path(), std::filesystem::file_time_type::clock::now() -
-                                                         std::chrono::minutes(1));
+        std::error_code ignored;
+        std::filesystem::last_write_time(
+            dir.path(), std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1),
+            ignored);
     }
 };
 

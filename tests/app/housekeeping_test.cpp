@@ -215,10 +215,10 @@ TEST_F(Housekeeper, NamesThatCannotBeFiledWaitForTheArchive) {
 TEST_F(Housekeeper, UnfinishedDownloadsAreNeverTouched) {
     fs::create_directories(downloads / "old-KSeF");
     std::vector<std::string> names;
+    int serial = 0;
     for (const char* ending : {".part", ".crdownload", ".download", ".tmp", ".partial", ".PART"})
         for (int age : {3, 60}) {
-            names.push_back("5261040828-20260221-0F1E2D3C4B5" + std::to_string(age / 30) +
-                            "-21.pdf" + ending);
+            names.push_back(test::ksefNumber("5261040828", "20260221", ++serial) + ".pdf" + ending);
             download(names.back(), kPdf.substr(0, 9), age);
         }
     // The empty file some browsers create first under the final name.
@@ -373,7 +373,9 @@ TEST_F(Housekeeper, TheSheetOfTheEntryIsShown) {
 TEST_F(Housekeeper, AListedFolderIsReadAgainWhenAFileArrives) {
     download("photo.jpg", "x", 3);
     const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    fs::last_write_time(downloads, longAgo);
+    std::error_code ec;
+    fs::last_write_time(downloads, longAgo, ec);
+    if (ec) GTEST_SKIP() << "this system cannot date a folder back";
     FolderListing& listing = app.downloads.listing;
     EXPECT_TRUE(FindDocuments(fromFsPath(downloads), listing).empty());
     ASSERT_TRUE(listing.valid);

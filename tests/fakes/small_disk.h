@@ -17,6 +17,8 @@ class SmallDisk {
         const std::string command =
             "mount -t tmpfs -o " + options + " ksef-test '" + point_.string() + "' 2>/dev/null";
         ok_ = std::system(command.c_str()) == 0;
+#else
+        (void)options;
 #endif
     }
     ~SmallDisk() {
