@@ -78,6 +78,8 @@ dx=$((width - 492))
 dy=$((height - 272))
 click_at() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; sleep 0.3; }
 clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null || true; }
+# The caption counts the ticks.
+tick_count() { xdotool getwindowname "$window" | sed -E 's/.*wersja 3\.5 +([0-9]+).*/\1/'; }
 
 # The settings panel: a click on L1 opens the editor with its text selected;
 # the new folder is typed without its closing separator and confirmed.
@@ -103,12 +105,15 @@ for piece in 0 1 2 3; do
 done
 tail -c +40001 "$tmp/invoice.pdf" >>"$tmp/Pobrane/$name.part"
 mv "$tmp/Pobrane/$name.part" "$tmp/Pobrane/$name"
-for _ in $(seq 1 35); do # three ticks and a little
+before=$(tick_count)
+for _ in $(seq 1 150); do
   [ -f "$filed" ] && [ ! -e "$tmp/Pobrane/$name" ] && break
   sleep 0.1
 done
-[ -f "$filed" ] || fail "not filed within three ticks: $(ls -R "$tmp/26" "$tmp/Pobrane")"
+after=$(tick_count)
+[ -f "$filed" ] || fail "not filed: $(ls -R "$tmp/26" "$tmp/Pobrane")"
 [ ! -e "$tmp/Pobrane/$name" ] || fail "the download is still there"
+[ $((after - before)) -le 3 ] || fail "filed after $((after - before)) ticks"
 cmp -s "$filed" "$tmp/invoice.pdf" || fail "the filed copy differs"
 [ -z "$(ls -A "$tmp/Pobrane")" ] || fail "left in the download folder: $(ls -A "$tmp/Pobrane")"
 alive
@@ -151,11 +156,14 @@ done
 # The same document downloaded again: reported, and moved to old-KSeF (the
 # first tick only creates the folder).
 cp "$tmp/invoice.pdf" "$tmp/Pobrane/$name"
-for _ in $(seq 1 60); do
+before=$(tick_count)
+for _ in $(seq 1 150); do
   [ -f "$tmp/Pobrane/old-KSeF/$upper" ] && break
   sleep 0.1
 done
+after=$(tick_count)
 [ -f "$tmp/Pobrane/old-KSeF/$upper" ] || fail "the second download was not archived"
+[ $((after - before)) -le 3 ] || fail "archived after $((after - before)) ticks"
 [ ! -e "$tmp/Pobrane/$name" ] || fail "the second download is still there"
 cmp -s "$tmp/Pobrane/old-KSeF/$upper" "$tmp/invoice.pdf" || fail "the archived copy differs"
 cmp -s "$filed" "$tmp/invoice.pdf" || fail "the filed copy changed"
