@@ -37,11 +37,12 @@ bool isFolder(const std::string& path) {
     return fs::is_directory(toFsPath(path), ec);
 }
 
-// The folder of the filing setting: only a setting inside the company's
-// "KSeF" folder says where documents go.
+// Only a filing setting inside the company's "KSeF" folder says where
+// documents go; any other would put them in a folder cut at random.
 bool filingSettingUsable(const App& app) {
-    const std::string marker = std::string(1, kSep) + "KSeF" + kSep;
-    return app.form.L3.caption.find(marker) != std::string::npos;
+    const std::string& setting = app.form.L3.caption;
+    const std::string folder = std::string("KSeF") + kSep;
+    return setting.starts_with(folder) || setting.find(kSep + folder) != std::string::npos;
 }
 
 // The folder of the layout and, when the company has none yet, its "KSeF"

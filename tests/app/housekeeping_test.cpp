@@ -312,7 +312,7 @@ TEST_F(Housekeeper, ACopyOfAnotherSizeReplacesTheFiledOneWhichIsKept) {
     EXPECT_FALSE(fs::exists(downloads / kOnDisk));
 }
 
-TEST_F(Housekeeper, AFilingSettingOutsideTheCompanyFolderFilesNothing) {
+TEST_F(Housekeeper, FilingNeedsTheCompanysKSeFFolderInTheSetting) {
     f.L3.caption = dir.str() + "elsewhere" + S + "YYMM" + S;
     download(kOnDisk, kPdf, 1);
     tick();
@@ -321,6 +321,12 @@ TEST_F(Housekeeper, AFilingSettingOutsideTheCompanyFolderFilesNothing) {
     EXPECT_EQ(t.history().back(), f.L3.caption);
     EXPECT_TRUE(fs::exists(downloads / kOnDisk));
     EXPECT_TRUE(app.shell.BusyTag.empty());
+
+    // A data prefix relative to the current folder names the company's too.
+    dir.enter();
+    useDataPrefix("KSeF");
+    tick();
+    EXPECT_EQ(readFile(dir.path() / "KSeF" / "2602" / kU), kPdf);
 }
 
 // Filing a sales document while the purchase register is loaded: whenever
