@@ -1,6 +1,10 @@
 #include "app/settings_panel.h"
 
+#include "app/settings_file.h"
 #include "core/app.h"
+#include "core/busy.h"
+#include "core/status.h"
+#include "text/cp1250.h"
 
 namespace ksef {
 
@@ -10,6 +14,39 @@ void CloseSettingsEditor(App& app) {
     f.CB.visible = false;
     f.BBpot.visible = false;
     f.L2.visible = true;
+}
+
+void przKlik(App& app) {
+    FormModel& f = app.form;
+    // A second click while the editor is open keeps what the user has typed.
+    if (!f.BBpot.visible) {
+        f.BBpot.visible = true;
+        f.E1.caption = f.L1.caption;
+        f.CB.itemIndex = f.CB.indexOf(f.L3.caption);
+    }
+    f.L2.visible = false;
+    f.E1.visible = true;
+    f.CB.visible = true;
+    f.focus = "E1";
+    f.selectAllInFocus = true;
+}
+
+void potKlik(App& app) {
+    FormModel& f = app.form;
+    const Config& c = app.config;
+    if (f.CB.selectedText().empty()) return;
+    const SettingsSave saved =
+        WriteSettingsFile(c.IniFileName, c.MachineKey, f.E1.caption, c.CompanyNip, f.CB.itemIndex);
+    if (!saved.ok) {
+        ShowBlankLine(app);
+        ShowStatus(app, pl("Błąd zapisu ustawień: ") + saved.reason);
+        ResumeImport(app);
+        return;
+    }
+    CloseSettingsEditor(app);
+    f.L1.caption = f.E1.caption;
+    f.L3.caption = f.CB.selectedText();
+    ResumeImport(app);
 }
 
 } // namespace ksef

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/downloads_state.h"
 #include "core/form_model.h"
 #include "core/print_state.h"
 #include "core/register_state.h"
@@ -69,6 +70,7 @@ struct App {
     RegisterState reg;
     SheetState sheet;
     PrintState print;
+    DownloadsState downloads;
 };
 
 } // namespace ksef

@@ -21,9 +21,14 @@ constexpr std::string_view kReplayFile = "Par.pas";
 constexpr std::string_view kStartupClipboardFile = "OLD.pas";
 constexpr std::string_view kSettingsFileName = "KSeF.INI";
 
-// The e-invoice system's login page and the state's login service.
-constexpr std::string_view kLoginHost = "ksef.mf.gov.pl";
+// The e-invoice system's login page (BBgov shows it without its scheme), the
+// test address beside it, and the state's login service. The test address is
+// KSeF's own test environment: any NIP logs in, its invoices are fictitious,
+// so downloading and filing can be tried without touching real ones.
+constexpr std::string_view kLoginScheme = "https://";
+constexpr std::string_view kLoginHost = "ap.ksef.mf.gov.pl";
 constexpr std::string_view kLoginPath = "/web/login";
+constexpr std::string_view kTestAddress = "https://ap-test.ksef.mf.gov.pl/web/login";
 constexpr std::string_view kStateLoginHost = "login.gov.pl";
 
 // Contact details of the program's maker, shown in the sheet's footer.

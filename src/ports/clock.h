@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 
 namespace ksef {
 
@@ -8,11 +9,12 @@ struct Date {
     int day = 0;   // 1 to 31
 };
 
-// Today's date, so that tests can fix it.
+// Today's date and the current time, so that tests can fix them.
 class Clock {
   public:
     virtual ~Clock() = default;
     virtual Date today() = 0;
+    virtual std::chrono::system_clock::time_point now() = 0;
 };
 
 } // namespace ksef

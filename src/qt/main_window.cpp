@@ -16,8 +16,10 @@
 #include <algorithm>
 
 #include "app/print_jobs.h"
+#include "app/settings_panel.h"
 #include "app/sheet_handlers.h"
 #include "app/shell_cycle.h"
+#include "app/web_links.h"
 #include "qt/fonts.h"
 #include "qt/form_widgets.h"
 #include "qt/glyphs.h"
@@ -57,6 +59,10 @@ Handlers Handlers::standard() {
     h.drwKlik = ksef::drwKlik;
     h.zatKlik = ksef::zatKlik;
     h.druChan = ksef::druChan;
+    h.przKlik = ksef::przKlik;
+    h.potKlik = ksef::potKlik;
+    h.govKlik = ksef::govKlik;
+    h.gTst = ksef::gTst;
     h.tick = ksef::TiTimer;
     h.paint = ksef::FormPaint;
     return h;

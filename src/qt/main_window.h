@@ -24,8 +24,8 @@ namespace ksef {
 constexpr int kSheetImageWidth = 1950;
 constexpr int kSheetImageHeight = 2800;
 
-// The handlers the window calls for the user's actions. Printing, the settings
-// panel and the web links add theirs here when they come.
+// The handlers the window calls for the user's actions. Printing adds its
+// own here when it comes.
 struct Handlers {
     using Handler = std::function<void(App&)>;
     Handler activate, impKlik, endKlik, A4LKlik, A4DblKl, A4de, usuKlik, usuExit, zazKlik;

@@ -9,4 +9,8 @@ Date QtClock::today() {
     return {date.year(), date.month(), date.day()};
 }
 
+std::chrono::system_clock::time_point QtClock::now() {
+    return std::chrono::system_clock::now();
+}
+
 } // namespace ksef

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/app.h"
+#include "registers/register_file.h"
 #include "text/paths.h"
 
 namespace ksef {
@@ -30,6 +32,21 @@ std::string CurrentFolder() {
     std::filesystem::path folder = std::filesystem::current_path(error);
     if (error) return {};
     return fromFsPath(folder);
+}
+
+std::string DocumentFolder(App& app, const std::string& ksefNo) {
+    const std::string code = app.shell.RegisterCode;
+    const int item = app.form.CBrej.itemIndex;
+    const std::string cache = app.reg.FilingFolderCache, seen = app.reg.FilingLayoutSeen;
+    std::string folder = FilingFolder(app, ksefNo);
+    if (app.shell.RegisterCode != code) {
+        // The remembered folder belongs to the register code: both go back.
+        app.shell.RegisterCode = code;
+        app.form.CBrej.itemIndex = item;
+        app.reg.FilingFolderCache = cache;
+        app.reg.FilingLayoutSeen = seen;
+    }
+    return folder;
 }
 
 } // namespace ksef

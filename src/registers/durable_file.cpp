@@ -10,32 +10,70 @@
 #include <unistd.h>
 #endif
 
+#include "text/cp1250.h"
 #include "text/paths.h"
+#include "text/short_text.h"
 
 namespace ksef {
 
+namespace {
+
+// The system's reason for the call that just failed.
+std::error_code lastError() {
+#ifdef _WIN32
+    return std::error_code(int(GetLastError()), std::system_category());
+#else
+    return std::error_code(errno, std::generic_category());
+#endif
+}
+
+} // namespace
+
 bool writeDurably(const std::string& path, std::string_view bytes,
-                  const std::function<bool(DurableStep)>& allow) {
-    auto allowed = [&](DurableStep step) { return !allow || allow(step); };
+                  const std::function<bool(DurableStep)>& allow, std::error_code* error) {
+    std::error_code ignored;
+    std::error_code& why = error ? *error : ignored;
+    why.clear();
+    auto allowed = [&](DurableStep step) {
+        if (!allow || allow(step)) return true;
+        why = std::make_error_code(std::errc::io_error);
+        return false;
+    };
     if (!allowed(DurableStep::Create)) return false;
     const char* data = bytes.data();
     size_t size = bytes.size();
 #ifdef _WIN32
     HANDLE h = CreateFileW(toFsPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) {
+        why = lastError();
+        return false;
+    }
     bool ok = allowed(DurableStep::Write);
     while (ok && size > 0) {
         DWORD chunk = size > (1u << 30) ? (1u << 30) : DWORD(size), written = 0;
         ok = WriteFile(h, data, chunk, &written, nullptr) && written > 0;
+        if (!ok && !why) why = lastError();
         data += written;
         size -= written;
     }
-    ok = ok && allowed(DurableStep::Sync) && FlushFileBuffers(h);
-    return CloseHandle(h) && ok;
+    if (ok && allowed(DurableStep::Sync)) {
+        ok = FlushFileBuffers(h);
+        if (!ok) why = lastError();
+    } else {
+        ok = false;
+    }
+    if (!CloseHandle(h) && ok) {
+        why = lastError();
+        ok = false;
+    }
+    return ok;
 #else
     int fd = ::open(toFsPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        why = lastError();
+        return false;
+    }
     bool ok = allowed(DurableStep::Write);
     while (ok && size > 0) {
         ssize_t written = ::write(fd, data, size);
@@ -44,10 +82,21 @@ bool writeDurably(const std::string& path, std::string_view bytes,
         if (ok) {
             data += written;
             size -= size_t(written);
+        } else {
+            why = written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
         }
     }
-    ok = ok && allowed(DurableStep::Sync) && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    if (ok && allowed(DurableStep::Sync)) {
+        ok = ::fsync(fd) == 0;
+        if (!ok) why = lastError();
+    } else {
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        why = lastError();
+        ok = false;
+    }
+    return ok;
 #endif
 }
 
@@ -62,6 +111,64 @@ void syncFolderOf(const std::string& path) {
 #else
     (void)path;
 #endif
+}
+
+bool renameOver(const std::string& from, const std::string& to, std::error_code& error) {
+    error.clear();
+#ifdef _WIN32
+    if (!MoveFileExW(toFsPath(from).c_str(), toFsPath(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = lastError();
+        return false;
+    }
+#else
+    if (::rename(toFsPath(from).c_str(), toFsPath(to).c_str()) != 0) {
+        error = lastError();
+        return false;
+    }
+#endif
+    syncFolderOf(to);
+    return true;
+}
+
+std::string failureReason(const std::error_code& error) {
+#ifdef _WIN32
+    if (error.category() == std::system_category()) {
+        switch (error.value()) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return pl("brak miejsca na dysku");
+        case ERROR_WRITE_PROTECT:
+            return pl("dysk tylko do odczytu");
+        case ERROR_ACCESS_DENIED:
+            return pl("brak prawa zapisu");
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return pl("plik używany przez inny program");
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return pl("nie ma takiego folderu");
+        default:
+            break;
+        }
+    }
+#endif
+    if (error == std::errc::no_space_on_device || error == std::errc::file_too_large)
+        return pl("brak miejsca na dysku");
+#ifdef EDQUOT
+    if (error == std::error_code(EDQUOT, std::generic_category()))
+        return pl("brak miejsca na dysku");
+#endif
+    if (error == std::errc::read_only_file_system) return pl("dysk tylko do odczytu");
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        return pl("brak prawa zapisu");
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+        return pl("nie ma takiego folderu");
+    if (error == std::errc::is_a_directory) return pl("folder o tej nazwie");
+    if (error == std::errc::device_or_resource_busy || error == std::errc::text_file_busy)
+        return pl("plik używany przez inny program");
+    if (error == std::errc::io_error) return pl("błąd odczytu lub zapisu");
+    return pl("błąd systemu nr ") + NumberText(error.value());
 }
 
 } // namespace ksef

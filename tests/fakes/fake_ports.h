@@ -1,5 +1,6 @@
 #pragma once
 // Fakes of the ports for fast tests without a display.
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -210,7 +211,10 @@ class FakePrinter : public Printer {
 class FakeClock : public Clock {
   public:
     Date today() override { return date; }
+    std::chrono::system_clock::time_point now() override { return time; }
     Date date{2026, 12, 17};
+    // 2026-12-17 12:00:00 UTC; set apart from the date.
+    std::chrono::system_clock::time_point time{std::chrono::seconds(1797508800)};
 };
 
 // An application wired to fakes.

@@ -161,7 +161,7 @@ TEST_F(WindowTest, WidgetsFollowTheModel) {
     EXPECT_EQ(static_cast<BevelPanel*>(window->widget("Psta"))->caption(),
               QString::fromUtf8("Zażółć gęślą jaźń"));
     EXPECT_EQ(widget<QPushButton>("BBimp")->text(), QString::fromUtf8("Wznów import listy faktur"));
-    EXPECT_EQ(widget<QPushButton>("BBgov")->text(), QStringLiteral("ksef.mf.gov.pl/web/login"));
+    EXPECT_EQ(widget<QPushButton>("BBgov")->text(), QStringLiteral("ap.ksef.mf.gov.pl/web/login"));
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(0, 0x80, 0));
     EXPECT_TRUE(window->widget("BBzat")->isHidden());
     EXPECT_TRUE(window->testAttribute(Qt::WA_WState_Visible));

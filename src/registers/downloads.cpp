@@ -1,0 +1,209 @@
+#include "registers/downloads.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#ifdef _WIN32
+#include <share.h>
+#else
+#include <cerrno>
+#include <dirent.h>
+#endif
+
+#include "registers/durable_file.h"
+#include "registers/register_file.h"
+#include "text/cp1250.h"
+#include "text/paths.h"
+
+namespace ksef {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+bool endsWithNoCase(std::string_view text, std::string_view tail) {
+    if (text.size() < tail.size()) return false;
+    const std::string_view end = text.substr(text.size() - tail.size());
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (upper(end[i]) != upper(tail[i])) return false;
+    return true;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The temporary names of the browsers: Firefox, Chrome and Edge, Safari, old
+// Edge, and the generic one.
+constexpr std::string_view kUnfinishedEndings[] = {".part", ".crdownload", ".download", ".partial",
+                                                   ".tmp"};
+
+// Every document name holds "-20" and ".PDF" in any encoding of the system;
+// most other names fail here without being converted.
+template <class Char> bool mayBeDocumentName(std::basic_string_view<Char> name) {
+    if (name.size() < 17) return false;
+    bool dash = false, pdf = false;
+    for (size_t i = 0; i + 3 <= name.size() && !(dash && pdf); ++i) {
+        if (name[i] == Char('-') && name[i + 1] == Char('2') && name[i + 2] == Char('0'))
+            dash = true;
+        if (i + 4 <= name.size() && name[i] == Char('.') &&
+            (name[i + 1] == Char('p') || name[i + 1] == Char('P')) &&
+            (name[i + 2] == Char('d') || name[i + 2] == Char('D')) &&
+            (name[i + 3] == Char('f') || name[i + 3] == Char('F')))
+            pdf = true;
+    }
+    return dash && pdf;
+}
+
+// The document names in the folder; false when it could not be read whole.
+// Names only: in a folder of thousands of files, only documents cost a look
+// at their attributes.
+bool readDocumentNames(const fs::path& folder, std::vector<fs::path>& names) {
+#ifdef _WIN32
+    std::error_code ec;
+    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        fs::path name = it->path().filename();
+        if (mayBeDocumentName(std::wstring_view(name.native())) && IsDocumentName(fromFsPath(name)))
+            names.push_back(std::move(name));
+    }
+    return !ec;
+#else
+    // The plain reader: the library's iterator makes a path of every entry.
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (mayBeDocumentName(name) && IsDocumentName(fromFsPath(fs::path(name))))
+            names.emplace_back(name);
+    }
+    const bool whole = errno == 0;
+    ::closedir(dir);
+    return whole;
+#endif
+}
+
+} // namespace
+
+bool IsDocumentName(std::string_view name) {
+    if (name.size() < 17 || name.substr(10, 3) != "-20") return false;
+    for (size_t i = 13; i + 4 <= name.size(); ++i)
+        if (name[i] == '.' && upper(name[i + 1]) == 'P' && upper(name[i + 2]) == 'D' &&
+            upper(name[i + 3]) == 'F')
+            return true;
+    return false;
+}
+
+bool IsUnfinishedDownload(std::string_view name) {
+    return std::any_of(std::begin(kUnfinishedEndings), std::end(kUnfinishedEndings),
+                       [&](std::string_view ending) { return endsWithNoCase(name, ending); });
+}
+
+std::string UpperCaseAscii(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        c = upper(c);
+    return result;
+}
+
+std::string DocumentRegisterCode(std::string_view ksefNo, std::string_view companyNip) {
+    const std::string_view k = ksefNo.substr(0, 35);
+    if (k.size() < 17) return {};
+    const std::string_view yymm = k.substr(13, 4);
+    if (!std::all_of(yymm.begin(), yymm.end(), isDigit)) return {};
+    const int month = (yymm[2] - '0') * 10 + (yymm[3] - '0');
+    if (month < 1 || month > 12) return {};
+    const bool sales = !companyNip.empty() && k.starts_with(companyNip);
+    return std::string(yymm) + (sales ? 'S' : 'Z');
+}
+
+std::vector<FoundDocument> FindDocuments(const std::string& folder, FolderListing& listing) {
+    const fs::path where = toFsPath(folder);
+    std::error_code ec;
+    const fs::file_time_type changed = fs::last_write_time(where, ec);
+    if (ec) {
+        listing = {};
+        return {};
+    }
+    const bool unchanged = listing.valid && listing.folder == where &&
+                           listing.folderModified == changed &&
+                           changed + kListingSettle < listing.readAt;
+    if (!unchanged) {
+        listing = {};
+        listing.folder = where;
+        listing.folderModified = changed;
+        listing.readAt = fs::file_time_type::clock::now();
+        listing.valid = readDocumentNames(where, listing.documents);
+        std::sort(listing.documents.begin(), listing.documents.end());
+    }
+
+    std::vector<FoundDocument> found;
+    for (const fs::path& name : listing.documents) {
+        FoundDocument document;
+        document.path = where / name;
+        std::error_code status;
+        if (fs::symlink_status(document.path, status).type() != fs::file_type::regular) continue;
+        document.size = fs::file_size(document.path, status);
+        if (status) continue;
+        document.modified = fs::last_write_time(document.path, status);
+        if (status) continue;
+        document.name = fromFsPath(name);
+        found.push_back(std::move(document));
+    }
+    return found;
+}
+
+int64_t AgeInSeconds(std::chrono::system_clock::time_point now, fs::file_time_type modified) {
+    const auto when = std::chrono::file_clock::to_sys(modified);
+    const std::chrono::duration<double> age = now - when;
+    return int64_t(std::nearbyint(age.count()));
+}
+
+bool ReadDownload(const fs::path& path, std::string& bytes) {
+    bytes.clear();
+#ifdef _WIN32
+    // Denying others the right to write fails while a program still writes it.
+    std::FILE* file = _wfsopen(path.c_str(), L"rb", _SH_DENYWR);
+#else
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
+    if (!file) return false;
+    char buffer[10000];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, got);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+Filing FileDocument(std::string_view bytes, const std::string& target,
+                    const std::function<bool(FilingStep)>& allow) {
+    auto allowed = [&](FilingStep step) { return !allow || allow(step); };
+    const std::string temp = target + ".tmp";
+    auto fail = [&](const std::error_code& error, bool kept) {
+        std::error_code ignored;
+        fs::remove(toFsPath(temp), ignored);
+        return Filing{false, kept, kept ? std::string() : failureReason(error)};
+    };
+    const auto steps = [&](DurableStep step) {
+        return allowed(step == DurableStep::Create  ? FilingStep::Create
+                       : step == DurableStep::Write ? FilingStep::Write
+                                                    : FilingStep::Sync);
+    };
+    std::error_code error;
+    if (!writeDurably(temp, bytes, steps, &error)) return fail(error, false);
+    if (!allowed(FilingStep::Backup) || !BackupFile(target)) return fail({}, true);
+    if (!allowed(FilingStep::Rename)) return fail(std::make_error_code(std::errc::io_error), false);
+    if (!renameOver(temp, target, error)) return fail(error, false);
+    return {true, false, {}};
+}
+
+} // namespace ksef

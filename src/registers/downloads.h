@@ -1,0 +1,76 @@
+#pragma once
+// Invoice documents in the browser's download folder: which files are
+// documents, which are still arriving, and filing a copy so that nothing is
+// lost on the way.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/downloads_state.h"
+
+namespace ksef {
+
+// "??????????-20*.PDF*" without regard to case: ten characters, "-20",
+// anything, ".PDF" and anything behind it.
+bool IsDocumentName(std::string_view name);
+
+// A name browsers give a download they are still writing.
+bool IsUnfinishedDownload(std::string_view name);
+
+// Letters a to z become upper case; nothing else changes.
+std::string UpperCaseAscii(std::string_view text);
+
+// "yymm" + "S" when the KSeF number begins with the company's NIP, else "Z";
+// empty when its year and month are not a valid month.
+std::string DocumentRegisterCode(std::string_view ksefNo, std::string_view companyNip);
+
+// A document file found in the download folder.
+struct FoundDocument {
+    std::filesystem::path path; // as found on disk
+    std::string name;           // its name as a program text (CP1250)
+    uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+};
+
+// The ordinary files directly inside the folder whose names are document
+// names, in name order. Links, folders and other kinds of files are left out.
+// The folder is read whole only when it has changed since `listing` was made
+// (any file made, removed or renamed in it changes it); otherwise only the
+// documents listed are looked at again.
+std::vector<FoundDocument> FindDocuments(const std::string& folder, FolderListing& listing);
+
+// A folder changed less than this before a read may still change within the
+// same tick of the file system's clock: its listing is not used again.
+constexpr std::chrono::seconds kListingSettle{3};
+
+// Whole seconds from the modification to now, rounded to the nearest, halves
+// to the even neighbour.
+int64_t AgeInSeconds(std::chrono::system_clock::time_point now,
+                     std::filesystem::file_time_type modified);
+
+// The whole content of the download copy; false when it cannot be opened or
+// read. On Windows a file that another program is still writing cannot be
+// opened.
+bool ReadDownload(const std::filesystem::path& path, std::string& bytes);
+
+enum class FilingStep { Create, Write, Sync, Backup, Rename };
+
+struct Filing {
+    bool ok = false;
+    bool kept = false;  // an older copy in the way could not be moved aside
+    std::string reason; // CP1250, when the copy failed
+};
+
+// Writes the bytes under a temporary name beside `target`, flushes them to
+// the disk, moves an older copy of `target` aside (BackupFile) and renames the
+// new copy to `target`. A failed step removes the new copy and leaves the
+// older one where it was. `allow` is asked before each step: tests interrupt
+// a filing through it.
+Filing FileDocument(std::string_view bytes, const std::string& target,
+                    const std::function<bool(FilingStep)>& allow = {});
+
+} // namespace ksef

@@ -1,0 +1,523 @@
+#include "app/housekeeping.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "app/config.h"
+#include "app/shell_cycle.h"
+#include "core/busy.h"
+#include "fakes/fake_ports.h"
+#include "fakes/small_disk.h"
+#include "fakes/temp_dir.h"
+#include "registers/downloads.h"
+#include "registers/register_code.h"
+#include "registers/register_file.h"
+#include "registers/register_test_util.h"
+#include "text/cp1250.h"
+#include "text/paths.h"
+
+namespace ksef {
+namespace {
+
+namespace fs = std::filesystem;
+using test::makeInvoice;
+using test::recordBytes;
+using test::SmallDisk;
+using test::TempDir;
+using test::TestApp;
+
+const std::string S(1, kSep);
+constexpr const char* kNip = "3330007771";
+// A purchase of 21 February 2026 as some servers name its PDF, in lower case.
+constexpr const char* kOnDisk = "5261040828-20260221-0f1e2d3c4b5a-21.pdf";
+constexpr const char* kNumber = "5261040828-20260221-0F1E2D3C4B5A-21";
+const std::string kU = std::string(kNumber) + ".PDF";
+const std::string kPdf = "%PDF-1.7 invoice 0F1E2D3C4B5A\n%%EOF\n";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A company whose purchase register holds the invoice, a download folder and
+// the filing layout "...\KSeF\YYMM\"; the program past its start-up.
+struct Housekeeper : ::testing::Test {
+    TempDir dir;
+    TestApp t;
+    App& app = t.app;
+    FormModel& f = app.form;
+    fs::path downloads;
+
+    void SetUp() override {
+        downloads = dir.path() / "Pobrane";
+        fs::create_directories(downloads);
+        fs::create_directories(dir.path() / "26");
+        app.config.CompanyNip = kNip;
+        app.config.StartMonth = "2601";
+        useDataPrefix(dir.str() + "26" + S + "KSeF");
+        f.L1.caption = fromFsPath(downloads); // typed without its closing separator
+        FillRegisterList(app);
+        app.shell.RegisterCode = "2612Z";
+        SelectRegisterItem(app);
+        app.shell.TickCount = 10;
+        app.shell.IdleLimit = 600;
+        f.BBimp.enabled = false; // the import is on
+
+        std::vector<TInvoice> purchases = {
+            makeInvoice("260221", kNumber),
+            makeInvoice("261201", test::ksefNumber("5261040828", "20261201", 1))};
+        writeRegister('Z', purchases);
+        std::vector<TInvoice> sales = {
+            makeInvoice("260305", std::string(kNip) + "-20260305-00000000000A-11")};
+        writeRegister('S', sales);
+        LoadRegister(app);
+        t.app.form.LBhis.items.clear();
+    }
+    void useDataPrefix(const std::string& prefix) {
+        app.config.DataPrefix = prefix;
+        f.CB.items = FilingFolderItems(prefix);
+        f.CB.itemIndex = 3;
+        f.L3.caption = f.CB.items[3];
+        app.reg.FilingFolderCache.clear();
+    }
+    void writeRegister(char kind, const std::vector<TInvoice>& entries) {
+        std::ofstream(toFsPath(RegisterFileName(app.config.DataPrefix, kind)), std::ios::binary)
+            << recordBytes(entries);
+    }
+    fs::path filingFolder(const std::string& month = "2602") const {
+        return toFsPath(app.config.DataPrefix) / month;
+    }
+    // A download that last changed `age` seconds before the program's now.
+    void download(const std::string& name, const std::string& bytes, int age,
+                  const fs::path& folder = {}) {
+        const fs::path path = (folder.empty() ? downloads : folder) / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        touch(path, age);
+    }
+    void touch(const fs::path& path, int age) {
+        fs::last_write_time(
+            path, std::chrono::file_clock::from_sys(t.clock.time - std::chrono::seconds(age)));
+    }
+    // One tick later, one scan.
+    void tick() {
+        t.clock.time += std::chrono::seconds(1);
+        app.shell.TickCount += 1;
+        Housekeeping(app);
+    }
+    bool logged(const std::string& line) const {
+        const auto h = t.history();
+        return std::find(h.begin(), h.end(), line) != h.end();
+    }
+    int count(const std::string& line) const {
+        const auto h = t.history();
+        return int(std::count(h.begin(), h.end(), line));
+    }
+    std::vector<std::string> downloadFolder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(downloads))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(Housekeeper, AFreshDocumentIsFiledUnderItsUpperCaseNameAndShownOnItsSheet) {
+    download(kOnDisk, kPdf, 3);
+    tick();
+    EXPECT_TRUE(fs::exists(downloads / kOnDisk)) << "seen once: it may still be arriving";
+    EXPECT_TRUE(app.form.LBhis.items.empty());
+    EXPECT_TRUE(app.shell.BusyTag.empty());
+
+    tick();
+    const std::string folder = app.config.DataPrefix + S + "2602" + S;
+    EXPECT_EQ(readFile(filingFolder() / kU), kPdf);
+    EXPECT_FALSE(fs::exists(downloads / kOnDisk));
+    EXPECT_TRUE(downloadFolder().empty()) << "nothing else is left behind";
+    EXPECT_EQ(t.history(), (std::vector<std::string>{
+                               pl("Tworzę ") + app.config.DataPrefix + S, pl("Tworzę ") + folder,
+                               "", pl("Widzę i przenoszę do ") + folder, kU,
+                               "Odczyt: " + app.config.DataPrefix + "-Z.OKS,   poz. 2"}));
+    EXPECT_EQ(f.L2.caption, kU);
+    EXPECT_EQ(f.colour, kFiledColour);
+    EXPECT_EQ(app.shell.ColourBackTick, app.shell.TickCount + 3);
+    EXPECT_EQ(app.shell.RegisterCode, "2602Z");
+    EXPECT_EQ(f.CBrej.selectedText(), " 2602Z ");
+    ASSERT_EQ(app.sheet.PointedEntry, 1);
+    EXPECT_EQ(app.sheet.SheetEntries[0].ksefNo.str(), kNumber);
+    EXPECT_EQ(app.sheet.CurrentSheet, 1);
+    EXPECT_TRUE(app.shell.BusyTag.empty()) << "the import goes on without a click";
+
+    // The sheet marks the document as present.
+    const std::string box = "K  32  41   3  13 D0 C0 D0 Gray";
+    EXPECT_NE(std::find(app.sheet.SheetLines.begin(), app.sheet.SheetLines.end(), box),
+              app.sheet.SheetLines.end());
+}
+
+TEST_F(Housekeeper, TheSameDocumentDownloadedAgainGoesToTheArchive) {
+    fs::create_directories(filingFolder());
+    std::ofstream(filingFolder() / kU, std::ios::binary) << kPdf;
+    download(kOnDisk, kPdf, 2);
+    tick();
+    tick();
+    EXPECT_EQ(count(pl("Już wcześniej była")), 1);
+    EXPECT_TRUE(fs::is_directory(downloads / "old-KSeF")) << "the first tick only creates it";
+    EXPECT_TRUE(fs::exists(downloads / kOnDisk));
+    EXPECT_TRUE(app.shell.BusyTag.empty());
+
+    tick();
+    EXPECT_EQ(count(pl("Już wcześniej była")), 2);
+    EXPECT_EQ(readFile(downloads / "old-KSeF" / kU), kPdf);
+    EXPECT_FALSE(fs::exists(downloads / kOnDisk));
+    EXPECT_EQ(readFile(filingFolder() / kU), kPdf);
+    EXPECT_EQ(app.shell.RegisterCode, "2602Z");
+    EXPECT_EQ(app.sheet.PointedEntry, 1);
+}
+
+TEST_F(Housekeeper, OldDocumentsAreArchivedWithoutReplacingAnArchivedCopy) {
+    fs::create_directories(downloads / "old-KSeF");
+    std::ofstream(downloads / "old-KSeF" / kU, std::ios::binary) << "first";
+    const std::string other = "5261040828-20260110-AAAAAAAAAAAA-01.PDF";
+    download(kOnDisk, "second", 11);
+    download(other, kPdf, 3600);
+    tick();
+    EXPECT_TRUE(downloadFolder() == std::vector<std::string>{"old-KSeF"});
+    EXPECT_EQ(readFile(downloads / "old-KSeF" / kU), "second");
+    EXPECT_EQ(readFile(downloads / "old-KSeF" / (std::string(kNumber) + ".BAK")), "first");
+    EXPECT_EQ(readFile(downloads / "old-KSeF" / other), kPdf);
+    EXPECT_TRUE(app.form.LBhis.items.empty()) << "archiving is silent";
+    EXPECT_FALSE(fs::exists(filingFolder()));
+    EXPECT_EQ(app.shell.RegisterCode, "2612Z");
+}
+
+TEST_F(Housekeeper, NamesThatCannotBeFiledWaitForTheArchive) {
+    const std::string blank = "5261040828-20260221-0F1E2D3C4B5A-21 (1).pdf";
+    const std::string noMonth = "5261040828-20261399-0F1E2D3C4B5A-21.pdf";
+    download(blank, kPdf, 3);
+    download(noMonth, kPdf, 3);
+    tick();
+    tick();
+    EXPECT_EQ(downloadFolder().size(), 2u);
+    EXPECT_TRUE(app.form.LBhis.items.empty());
+    for (const std::string& name : {blank, noMonth})
+        touch(downloads / name, 20);
+    tick(); // creates the archive
+    tick();
+    EXPECT_TRUE(downloadFolder() == std::vector<std::string>{"old-KSeF"});
+    EXPECT_TRUE(fs::exists(downloads / "old-KSeF" / UpperCaseAscii(blank)));
+    EXPECT_TRUE(fs::exists(downloads / "old-KSeF" / UpperCaseAscii(noMonth)));
+}
+
+TEST_F(Housekeeper, UnfinishedDownloadsAreNeverTouched) {
+    fs::create_directories(downloads / "old-KSeF");
+    std::vector<std::string> names;
+    int serial = 0;
+    for (const char* ending : {".part", ".crdownload", ".download", ".tmp", ".partial", ".PART"})
+        for (int age : {3, 60}) {
+            names.push_back(test::ksefNumber("5261040828", "20260221", ++serial) + ".pdf" + ending);
+            download(names.back(), kPdf.substr(0, 9), age);
+        }
+    // The empty file some browsers create first under the final name.
+    download(kOnDisk, "", 2);
+    names.push_back(kOnDisk);
+    std::sort(names.begin(), names.end());
+    names.push_back("old-KSeF");
+    for (int i = 0; i < 4; ++i)
+        tick();
+    EXPECT_EQ(downloadFolder(), names);
+    EXPECT_TRUE(fs::is_empty(downloads / "old-KSeF"));
+    EXPECT_TRUE(app.form.LBhis.items.empty());
+}
+
+TEST_F(Housekeeper, ADocumentIsFiledOnlyOnceItStopsChanging) {
+    download(kOnDisk, kPdf.substr(0, 10), 0);
+    tick();
+    std::ofstream(downloads / kOnDisk, std::ios::binary | std::ios::app) << kPdf.substr(10, 10);
+    touch(downloads / kOnDisk, 0);
+    tick();
+    EXPECT_TRUE(fs::exists(downloads / kOnDisk));
+    std::ofstream(downloads / kOnDisk, std::ios::binary | std::ios::app) << kPdf.substr(20);
+    touch(downloads / kOnDisk, 0);
+    tick();
+    EXPECT_TRUE(fs::exists(downloads / kOnDisk));
+    EXPECT_FALSE(fs::exists(filingFolder() / kU));
+    tick();
+    EXPECT_EQ(readFile(filingFolder() / kU), kPdf) << "the whole file, not a piece";
+    EXPECT_FALSE(fs::exists(downloads / kOnDisk));
+}
+
+TEST_F(Housekeeper, OnlyPlainFilesDirectlyInTheFolderAreHandled) {
+    fs::create_directories(downloads / "5261040828-20260221-FOLDER000000-21.pdf");
+    fs::create_directories(downloads / "inner");
+    download(kOnDisk, kPdf, 3, downloads / "inner");
+    download("5261040828-20260101-OLDINNER0000-21.pdf", kPdf, 600, downloads / "inner");
+#ifndef _WIN32
+    const fs::path elsewhere = dir.path() / "elsewhere.pdf";
+    std::ofstream(elsewhere, std::ios::binary) << kPdf;
+    fs::create_symlink(elsewhere, downloads / "5261040828-20260221-LINK00000000-21.pdf");
+    fs::create_symlink(elsewhere, downloads / "5261040828-20260101-OLDLINK00000-21.pdf");
+#endif
+    const std::vector<std::string> before = downloadFolder();
+    for (int i = 0; i < 3; ++i)
+        tick();
+    for (int i = 0; i < 20; ++i)
+        t.clock.time += std::chrono::seconds(1);
+    tick();
+    EXPECT_EQ(downloadFolder(), before);
+    EXPECT_EQ(fs::directory_iterator(downloads / "inner")->path().parent_path(),
+              downloads / "inner");
+    EXPECT_TRUE(fs::exists(downloads / "inner" / kOnDisk));
+    EXPECT_FALSE(fs::exists(filingFolder()));
+    EXPECT_TRUE(app.form.LBhis.items.empty());
+}
+
+TEST_F(Housekeeper, NoDocumentsLeaveEverythingAsItWas) {
+    download("photo.jpg", "x", 3);
+    download("5261040828-20260221.txt", "x", 3);
+    download("faktura.pdf", "x", 3);
+    tick();
+    tick();
+    EXPECT_TRUE(app.form.LBhis.items.empty());
+    EXPECT_FALSE(fs::exists(downloads / "old-KSeF"));
+
+    app.shell.BusyTag = "xS";
+    download(kOnDisk, kPdf, 2);
+    tick();
+    tick();
+    EXPECT_EQ(app.shell.BusyTag, "xS") << "another long operation runs: the scan waits";
+    EXPECT_TRUE(fs::exists(downloads / kOnDisk));
+
+    ClearBusy(app);
+    f.L1.caption.clear(); // no download folder: the current folder is not searched
+    dir.enter();
+    fs::copy_file(downloads / kOnDisk, dir.path() / kOnDisk);
+    tick();
+    tick();
+    EXPECT_TRUE(fs::exists(dir.path() / kOnDisk));
+    EXPECT_TRUE(app.form.LBhis.items.empty());
+}
+
+TEST_F(Housekeeper, ACopyOfAnotherSizeReplacesTheFiledOneWhichIsKept) {
+    fs::create_directories(filingFolder());
+    std::ofstream(filingFolder() / kU, std::ios::binary) << "older";
+    download(kOnDisk, kPdf, 1);
+    tick();
+    tick();
+    EXPECT_EQ(readFile(filingFolder() / kU), kPdf);
+    EXPECT_EQ(readFile(filingFolder() / (std::string(kNumber) + ".BAK")), "older");
+    EXPECT_FALSE(fs::exists(downloads / kOnDisk));
+}
+
+TEST_F(Housekeeper, FilingNeedsTheCompanysKSeFFolderInTheSetting) {
+    f.L3.caption = dir.str() + "elsewhere" + S + "YYMM" + S;
+    download(kOnDisk, kPdf, 1);
+    tick();
+    tick();
+    EXPECT_TRUE(logged("Zablokowana"));
+    EXPECT_EQ(t.history().back(), f.L3.caption);
+    EXPECT_TRUE(fs::exists(downloads / kOnDisk));
+    EXPECT_TRUE(app.shell.BusyTag.empty());
+
+    // A data prefix relative to the current folder names the company's too.
+    dir.enter();
+    useDataPrefix("KSeF");
+    tick();
+    EXPECT_EQ(readFile(dir.path() / "KSeF" / "2602" / kU), kPdf);
+}
+
+// Filing a sales document while the purchase register is loaded: whenever
+// other code can run, the register code names the kind of the loaded entries,
+// and a tick inside a report does not scan again.
+TEST_F(Housekeeper, TheRegisterCodeAlwaysNamesTheLoadedKind) {
+    const std::string sale = std::string(kNip) + "-20260305-00000000000A-11";
+    download(sale + ".pdf", kPdf, 1);
+    tick();
+    int pumps = 0;
+    t.window.onPump = [&] {
+        ++pumps;
+        for (const TInvoice& e : app.reg.Entries)
+            ASSERT_EQ(DocumentRegisterCode(e.ksefNo.view(), kNip).back(), KindLetter(app))
+                << app.shell.RegisterCode;
+        Housekeeping(app);
+    };
+    tick();
+    t.window.onPump = nullptr;
+    EXPECT_GT(pumps, 0);
+    EXPECT_EQ(count(pl("Widzę i przenoszę do ") + app.config.DataPrefix + S + "2603" + S), 1);
+    EXPECT_EQ(app.shell.RegisterCode, "2603S");
+    EXPECT_EQ(app.reg.EntryCount(), 1);
+    EXPECT_EQ(app.sheet.PointedEntry, 1);
+}
+
+TEST_F(Housekeeper, TheSheetOfTheEntryIsShown) {
+    std::vector<TInvoice> many;
+    for (int i = 1; i <= 45; ++i)
+        many.push_back(makeInvoice("260221", test::ksefNumber("5261040828", "20260221", i)));
+    writeRegister('Z', many);
+    LoadRegister(app);
+    ShowDocumentEntry(app, test::ksefNumber("5261040828", "20260221", 43) + ".PDF");
+    EXPECT_EQ(app.shell.RegisterCode, "2602Z");
+    EXPECT_EQ(app.sheet.PointedEntry, 43);
+    EXPECT_EQ(app.sheet.CurrentSheet, 2);
+    EXPECT_EQ(f.CBark.itemIndex, 1);
+
+    ShowDocumentEntry(app, "5261040828-20261399-000000000000-21.PDF"); // no such month
+    EXPECT_EQ(app.shell.RegisterCode, "2602Z");
+    EXPECT_EQ(app.sheet.PointedEntry, 43);
+
+    ShowDocumentEntry(app, "5261040828-20260228-NOTINREGISTE-21.PDF");
+    EXPECT_EQ(app.sheet.PointedEntry, 0) << "an entry the register does not hold";
+    EXPECT_EQ(app.sheet.CurrentSheet, 2);
+}
+
+// The folder is read whole only when it changed; a download arriving in a
+// folder that has not changed for long is still found at once.
+TEST_F(Housekeeper, AListedFolderIsReadAgainWhenAFileArrives) {
+    download("photo.jpg", "x", 3);
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    std::error_code ec;
+    fs::last_write_time(downloads, longAgo, ec);
+    if (ec) GTEST_SKIP() << "this system cannot date a folder back";
+    FolderListing& listing = app.downloads.listing;
+    EXPECT_TRUE(FindDocuments(fromFsPath(downloads), listing).empty());
+    ASSERT_TRUE(listing.valid);
+
+    download(kOnDisk, kPdf, 1); // the folder changes with it
+    tick();
+    tick();
+    EXPECT_TRUE(fs::exists(filingFolder() / kU));
+    EXPECT_FALSE(fs::exists(downloads / kOnDisk));
+
+    // A listed document gone while the folder looks unchanged is passed over.
+    download(kOnDisk, kPdf, 1);
+    fs::last_write_time(downloads, longAgo);
+    ASSERT_EQ(FindDocuments(fromFsPath(downloads), listing).size(), 1u);
+    fs::remove(downloads / kOnDisk);
+    fs::last_write_time(downloads, longAgo);
+    EXPECT_TRUE(FindDocuments(fromFsPath(downloads), listing).empty());
+}
+
+TEST(DownloadFolderOf, AddsTheClosingSeparatorOnlyWhenMissing) {
+    EXPECT_EQ(DownloadFolderOf(""), "");
+    EXPECT_EQ(DownloadFolderOf("Pobrane"), "Pobrane" + S);
+    EXPECT_EQ(DownloadFolderOf("Pobrane" + S), "Pobrane" + S);
+}
+
+TEST(DocumentNames, MatchTheDownloadPatternWithoutRegardToCase) {
+    struct Case {
+        const char* name;
+        bool document;
+        bool unfinished;
+    } cases[] = {
+        {"5261040828-20260221-0F1E2D3C4B5A-21.PDF", true, false},
+        {"5261040828-20260221-0f1e2d3c4b5a-21.pdf", true, false},
+        {"5261040828-20260221-0F1E2D3C4B5A-21.pdf.part", true, true},
+        {"5261040828-20260221-0F1E2D3C4B5A-21.pdf.crdownload", true, true},
+        {"5261040828-20260221-0F1E2D3C4B5A-21.Pdf.TMP", true, true},
+        {"abcdefghij-20.pdf", true, false},
+        {"5261040828-19991231-0F1E2D3C4B5A-21.pdf", false, false},
+        {"526104082-20260221-0F1E2D3C4B5A-21.pdf", false, false},
+        {"5261040828-20260221-0F1E2D3C4B5A-21.xml", false, false},
+        {"5261040828-20.pd", false, false},
+        {"faktura.pdf", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsDocumentName(c.name), c.document) << c.name;
+        EXPECT_EQ(IsUnfinishedDownload(c.name), c.unfinished) << c.name;
+    }
+}
+
+TEST(DocumentAge, RoundsToWholeSecondsHalvesToEven) {
+    const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1797508800));
+    auto at = [&](std::chrono::milliseconds before) {
+        return std::chrono::file_clock::from_sys(now - before);
+    };
+    EXPECT_EQ(AgeInSeconds(now, at(std::chrono::milliseconds(10400))), 10);
+    EXPECT_EQ(AgeInSeconds(now, at(std::chrono::milliseconds(10500))), 10);
+    EXPECT_EQ(AgeInSeconds(now, at(std::chrono::milliseconds(10600))), 11);
+    EXPECT_EQ(AgeInSeconds(now, at(std::chrono::milliseconds(11500))), 12);
+    EXPECT_EQ(AgeInSeconds(now, at(std::chrono::milliseconds(-3000))), -3);
+}
+
+// Each step of a filing refused in turn: the filed copy stays as it was and
+// no partial copy is left.
+TEST(FileDocument, AnyFailedStepKeepsTheFiledCopy) {
+    TempDir dir;
+    const std::string target = dir.str() + "DOC.PDF";
+    for (FilingStep failing : {FilingStep::Create, FilingStep::Write, FilingStep::Sync,
+                               FilingStep::Backup, FilingStep::Rename}) {
+        dir.write("DOC.PDF", "filed");
+        const Filing filing =
+            FileDocument("new content", target, [&](FilingStep step) { return step != failing; });
+        EXPECT_FALSE(filing.ok) << int(failing);
+        EXPECT_EQ(filing.kept, failing == FilingStep::Backup) << int(failing);
+        EXPECT_EQ(filing.reason.empty(), filing.kept) << int(failing);
+        const bool movedAside = failing == FilingStep::Rename;
+        EXPECT_EQ(dir.read(movedAside ? "DOC.BAK" : "DOC.PDF"), "filed") << int(failing);
+        EXPECT_FALSE(fs::exists(dir.path() / "DOC.PDF.tmp")) << int(failing);
+        fs::remove(dir.path() / "DOC.BAK");
+    }
+}
+
+// The filing folder on a real full and a real read-only file system.
+struct HousekeeperOnSmallDisk : Housekeeper {
+    void expectKept(const std::string& last) {
+        EXPECT_EQ(t.history().back(), last);
+        EXPECT_EQ(readFile(downloads / kOnDisk), kPdf) << "the download copy stays";
+        EXPECT_FALSE(fs::exists(filingFolder() / kU));
+        EXPECT_FALSE(fs::exists(filingFolder() / (kU + ".tmp"))) << "no partial copy is left";
+        EXPECT_TRUE(app.shell.BusyTag.empty());
+    }
+};
+
+TEST_F(HousekeeperOnSmallDisk, FullDisk) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a small tmpfs is mounted on Linux only";
+#endif
+    SmallDisk disk(dir.path() / "small", "size=64k");
+    if (!disk.ok()) GTEST_SKIP() << "mounting a small file system is not allowed here";
+    useDataPrefix(fromFsPath(disk.path()) + S + "KSeF");
+    fs::create_directories(filingFolder());
+    disk.fill();
+    download(kOnDisk, kPdf, 1);
+    tick();
+    tick();
+    EXPECT_TRUE(logged(pl("Błąd kopiowania: brak miejsca na dysku")));
+    expectKept(fromFsPath(filingFolder()) + S + kU);
+}
+
+TEST_F(HousekeeperOnSmallDisk, ReadOnlyFilingFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a read-only tmpfs is mounted on Linux only";
+#endif
+    SmallDisk disk(dir.path() / "ro", "size=1m");
+    if (!disk.ok()) GTEST_SKIP() << "mounting a file system is not allowed here";
+    useDataPrefix(fromFsPath(disk.path()) + S + "KSeF");
+    fs::create_directories(filingFolder("2602"));
+    fs::create_directories(toFsPath(app.config.DataPrefix)); // no 2603 for the sale
+    if (!disk.makeReadOnly()) GTEST_SKIP() << "remounting read-only is not allowed here";
+    download(kOnDisk, kPdf, 1);
+    tick();
+    tick();
+    EXPECT_TRUE(logged(pl("Błąd kopiowania: dysk tylko do odczytu")));
+    expectKept(fromFsPath(filingFolder()) + S + kU);
+
+    // A folder that cannot be made: "Zablokowana" with the folder.
+    fs::remove(downloads / kOnDisk);
+    const std::string sale = std::string(kNip) + "-20260305-00000000000A-11.PDF";
+    download(sale, kPdf, 1);
+    tick();
+    tick();
+    const auto h = t.history();
+    ASSERT_GE(h.size(), 2u);
+    EXPECT_EQ(h[h.size() - 2], "Zablokowana");
+    EXPECT_EQ(h.back(), fromFsPath(filingFolder("2603")) + S);
+    EXPECT_TRUE(fs::exists(downloads / sale));
+}
+
+} // namespace
+} // namespace ksef

@@ -1,0 +1,243 @@
+#include "app/settings_panel.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "app/config.h"
+#include "app/settings_file.h"
+#include "app/shell_cycle.h"
+#include "fakes/fake_ports.h"
+#include "fakes/small_disk.h"
+#include "fakes/temp_dir.h"
+#include "text/cp1250.h"
+#include "text/paths.h"
+
+namespace ksef {
+namespace {
+
+namespace fs = std::filesystem;
+using test::SmallDisk;
+using test::TempDir;
+using test::TestApp;
+
+const std::string S(1, kSep);
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+constexpr const char* kNip = "3330007771";
+
+// The panel of a started program whose KSeF.INI lies in `folder`.
+struct Panel : ::testing::Test {
+    TempDir dir;
+    TestApp t;
+    App& app = t.app;
+    FormModel& f = app.form;
+    // This computer's own key, so that a new start reads the saved line back.
+    const std::string key = ComputeMachineKey();
+
+    void SetUp() override { use(dir.str()); }
+    void use(const std::string& folder) {
+        app.config.ProgramFolder = folder;
+        app.config.IniFileName = folder + "KSeF.INI";
+        app.config.MachineKey = key;
+        app.config.CompanyNip = kNip;
+        f.CB.items = FilingFolderItems(dir.str() + "26" + S + "KSeF");
+        f.CB.itemIndex = 1;
+        f.L1.caption = "D:" + S;
+        f.L2.caption = "... NrKSeF ...";
+        f.L3.caption = f.CB.items[1];
+        CloseSettingsEditor(app);
+    }
+    bool editorOpen() const {
+        return f.BBpot.visible && f.E1.visible && f.CB.visible && !f.L2.visible;
+    }
+    std::string ini() const { return dir.read("KSeF.INI"); }
+};
+
+TEST_F(Panel, OpeningShowsTheEditorWithTheLabelsValues) {
+    f.L2.caption = "5261040828-20260221-0F1E2D3C4B5A-21.PDF"; // a file name: a label like any
+    f.L3.caption = f.CB.items[3];
+    przKlik(app);
+    EXPECT_TRUE(editorOpen());
+    EXPECT_EQ(f.E1.caption, "D:" + S);
+    EXPECT_EQ(f.CB.itemIndex, 3);
+    EXPECT_EQ(f.focus, "E1");
+    EXPECT_TRUE(f.selectAllInFocus);
+
+    f.E1.caption = "typed";
+    przKlik(app);
+    EXPECT_EQ(f.E1.caption, "typed") << "a second click keeps what the user typed";
+}
+
+TEST_F(Panel, WithoutALayoutConfirmingDoesNothing) {
+    dir.write("KSeF.INI", "\r\n  other  line\r\n");
+    f.L3.caption.clear(); // a stored layout above 4
+    przKlik(app);
+    EXPECT_EQ(f.CB.itemIndex, -1);
+    potKlik(app);
+    EXPECT_TRUE(editorOpen());
+    EXPECT_EQ(ini(), "\r\n  other  line\r\n");
+    EXPECT_TRUE(app.form.LBhis.items.empty());
+}
+
+TEST_F(Panel, SavingPutsThisComputerAndCompanyFirstAndKeepsTheOthersInOrder) {
+    dir.write("KSeF.INI", "old first line\r\n"
+                          "  111111111  E:" +
+                              S +
+                              "\r\n"
+                              "  " +
+                              key + "  D:" + S +
+                              "\r\n"
+                              "  9990001112  4\r\n"
+                              "  " +
+                              std::string(kNip) +
+                              "  1\r\n"
+                              "\r\n"
+                              "no leading space\r\n"
+                              "  222222222  F:" +
+                              S + "Pobrane" + S + "\r\n");
+    przKlik(app);
+    f.E1.caption = "/home/biuro/Pobrane";
+    f.CB.itemIndex = 3;
+    potKlik(app);
+    EXPECT_EQ(ini(), "\r\n"
+                     "  " +
+                         key +
+                         "  /home/biuro/Pobrane\r\n"
+                         "  " +
+                         std::string(kNip) +
+                         "  3\r\n"
+                         "  111111111  E:" +
+                         S +
+                         "\r\n"
+                         "  9990001112  4\r\n"
+                         "  222222222  F:" +
+                         S + "Pobrane" + S + "\r\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "KSeF.INIx"));
+    EXPECT_FALSE(f.BBpot.visible);
+    EXPECT_TRUE(f.L2.visible);
+    EXPECT_EQ(f.L1.caption, "/home/biuro/Pobrane") << "stored and shown as typed";
+    EXPECT_EQ(f.L3.caption, f.CB.items[3]);
+
+    // Saved twice: still one line each; the next start reads what was saved.
+    przKlik(app);
+    f.E1.caption = "E:" + S;
+    f.CB.itemIndex = 4;
+    potKlik(app);
+    const std::string saved = ini();
+    EXPECT_EQ(saved.find("  " + key), saved.rfind("  " + key));
+    EXPECT_EQ(saved.find("  " + std::string(kNip)), saved.rfind("  " + std::string(kNip)));
+    TestApp next;
+    next.app.config.ProgramFolder = dir.str();
+    next.app.config.CompanyNip = kNip;
+    ReadSettings(next.app);
+    EXPECT_EQ(next.app.form.L1.caption, "E:" + S);
+    EXPECT_EQ(next.app.form.CB.itemIndex, 4);
+}
+
+TEST_F(Panel, EndButtonCancelsAndKeepsTheProgramRunning) {
+    przKlik(app);
+    f.E1.caption = "elsewhere";
+    f.CB.itemIndex = 0;
+    endKlik(app);
+    EXPECT_FALSE(t.window.closed);
+    EXPECT_FALSE(f.BBpot.visible);
+    EXPECT_TRUE(f.L2.visible);
+    EXPECT_EQ(f.L1.caption, "D:" + S);
+    EXPECT_EQ(f.L3.caption, f.CB.items[1]);
+    EXPECT_FALSE(fs::exists(dir.path() / "KSeF.INI"));
+}
+
+TEST_F(Panel, MissingSettingsFileIsWrittenAnew) {
+    przKlik(app);
+    potKlik(app);
+    EXPECT_EQ(ini(), "\r\n  " + key + "  D:" + S + "\r\n  " + kNip + "  1\r\n");
+}
+
+// Every step of a save refused in turn: the old file stays whole, the new one goes.
+TEST_F(Panel, AnyFailedStepKeepsTheOldFileAndLeavesNoNewOne) {
+    const std::string old = "\r\n  111111111  E:" + S + "\r\n";
+    for (SettingsStep failing : {SettingsStep::Read, SettingsStep::Create, SettingsStep::Write,
+                                 SettingsStep::Sync, SettingsStep::Rename}) {
+        dir.write("KSeF.INI", old);
+        const SettingsSave saved =
+            WriteSettingsFile(app.config.IniFileName, key, "X:" + S, kNip, 2,
+                              [&](SettingsStep step) { return step != failing; });
+        EXPECT_FALSE(saved.ok) << int(failing);
+        EXPECT_FALSE(saved.reason.empty()) << int(failing);
+        EXPECT_EQ(ini(), old) << int(failing);
+        EXPECT_FALSE(fs::exists(dir.path() / "KSeF.INIx")) << int(failing);
+    }
+}
+
+TEST_F(Panel, UnreadableSettingsFileIsNeverReplaced) {
+    fs::create_directory(dir.path() / "KSeF.INI"); // a folder in its place
+    przKlik(app);
+    f.E1.caption = "typed";
+    potKlik(app);
+    EXPECT_EQ(t.history().back(),
+              pl("Błąd zapisu ustawień: nie można odczytać ") + app.config.IniFileName);
+    EXPECT_TRUE(editorOpen());
+    EXPECT_EQ(f.E1.caption, "typed");
+    EXPECT_EQ(f.L1.caption, "D:" + S);
+    EXPECT_TRUE(fs::is_directory(dir.path() / "KSeF.INI"));
+}
+
+// A real read-only and a real full file system under the program folder.
+struct PanelOnSmallDisk : Panel {
+    void expectRefused(const SmallDisk& disk, const std::string& old, const std::string& reason) {
+        przKlik(app);
+        f.E1.caption = "typed" + S;
+        f.CB.itemIndex = 2;
+        potKlik(app);
+        EXPECT_EQ(t.history().back(), pl("Błąd zapisu ustawień: ") + pl(reason));
+        EXPECT_EQ(app.form.Psta.caption, t.history().back());
+        EXPECT_TRUE(editorOpen()) << "the editor stays open with what was typed";
+        EXPECT_EQ(f.E1.caption, "typed" + S);
+        EXPECT_EQ(f.CB.itemIndex, 2);
+        EXPECT_EQ(f.L1.caption, "D:" + S);
+        EXPECT_EQ(readFile(disk.path() / "KSeF.INI"), old);
+        EXPECT_FALSE(fs::exists(disk.path() / "KSeF.INIx"));
+    }
+};
+
+TEST_F(PanelOnSmallDisk, FullDisk) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a small tmpfs is mounted on Linux only";
+#endif
+    SmallDisk disk(dir.path() / "small", "size=64k");
+    if (!disk.ok()) GTEST_SKIP() << "mounting a small file system is not allowed here";
+    use(disk.path().string() + S);
+    const std::string old = "\r\n  111111111  E:" + S + "\r\n";
+    std::ofstream(disk.path() / "KSeF.INI", std::ios::binary) << old;
+    disk.fill();
+    expectRefused(disk, old, "brak miejsca na dysku");
+}
+
+TEST_F(PanelOnSmallDisk, ReadOnlyFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a read-only tmpfs is mounted on Linux only";
+#endif
+    SmallDisk disk(dir.path() / "ro", "size=1m");
+    if (!disk.ok()) GTEST_SKIP() << "mounting a file system is not allowed here";
+    use(disk.path().string() + S);
+    const std::string old = "\r\n  111111111  E:" + S + "\r\n";
+    std::ofstream(disk.path() / "KSeF.INI", std::ios::binary) << old;
+    if (!disk.makeReadOnly()) GTEST_SKIP() << "remounting read-only is not allowed here";
+    expectRefused(disk, old, "dysk tylko do odczytu");
+}
+
+TEST(SettingsLines, EmptyNipWritesALineThatIsKeptLater) {
+    const auto first = SettingsLines({}, "K", "D:", "", 1);
+    EXPECT_EQ(first, (std::vector<std::string>{"", "  K  D:", "    1"}));
+    const auto second = SettingsLines(first, "K", "E:", "", 2);
+    EXPECT_EQ(second, (std::vector<std::string>{"", "  K  E:", "    2", "    1"}));
+}
+
+} // namespace
+} // namespace ksef

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# The real program under Xvfb on a company with an imported purchase register.
+# The user sets the download folder in the settings panel (typed without its
+# closing separator); then this script plays the browser: it writes an invoice
+# PDF as a ".part" file in pieces and renames it to its final name in lower-case
+# hex, as some servers send it. The program files it under its upper-case name
+# beside its register entry, reports it, shows the entry on the sheet of its
+# month (a double click opens the filed PDF in the desktop's viewer, a stand-in
+# that records what it is given), archives a second download of it, and leaves
+# an old unfinished download alone.
+# Usage: bash test_housekeeping_x11.sh <path of KSeF> <source dir>
+set -euo pipefail
+exe=$(realpath "$1")
+src=$(realpath "$2")
+data="$src/tests/data"
+for tool in Xvfb xdotool xclip xdg-open file; do
+  if ! command -v "$tool" >/dev/null; then echo "$tool is not installed"; exit 1; fi
+done
+
+tmp=$(mktemp -d)
+xvfb=
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Xvfb chooses a free display itself and tells its number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb=$!
+for _ in $(seq 1 100); do
+  [ -s "$tmp/display" ] && break
+  sleep 0.1
+done
+[ -s "$tmp/display" ] || { cat "$tmp/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=":$(tr -d '\n' <"$tmp/display")"
+unset WAYLAND_DISPLAY BROWSER XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION
+export QT_QPA_PLATFORM=xcb
+
+# A private desktop whose handler of PDF files records what it is asked to open.
+export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share"
+export XDG_DATA_DIRS="$tmp/none"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$tmp/opened" >"$tmp/viewer.sh"
+chmod +x "$tmp/viewer.sh"
+printf '[Desktop Entry]\nType=Application\nName=Viewer\nExec=%s %%u\nMimeType=application/pdf;\n' \
+  "$tmp/viewer.sh" >"$XDG_DATA_HOME/applications/ksef-test-viewer.desktop"
+printf '[Default Applications]\napplication/pdf=ksef-test-viewer.desktop\n' \
+  >"$XDG_CONFIG_HOME/mimeapps.list"
+
+# The program in a folder of its own (KSeF.INI lives beside it); the company
+# with its purchase register imported.
+mkdir -p "$tmp/prog" "$tmp/26" "$tmp/work" "$tmp/Pobrane"
+cp "$exe" "$tmp/prog/KSeF"
+cp "$data/purchases-register-z.oks" "$tmp/26/KSeF-Z.OKS"
+cd "$tmp/work"
+"$tmp/prog/KSeF" x "$tmp/26/KSeF" 2611 3330007771 "Firma Testowa" >"$tmp/out.log" 2>&1 &
+pid=$!
+
+alive() { kill -0 "$pid" 2>/dev/null || { cat "$tmp/out.log"; fail "the program ended"; }; }
+window=
+for _ in $(seq 1 100); do
+  window=$(xdotool search --name "Import danych KSeF" 2>/dev/null | head -1 || true)
+  [ -n "$window" ] && break
+  alive
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window"
+sleep 3 # past the start-up screen and its layout
+
+# Controls anchored to the right and the bottom follow the laid-out window.
+read -r width height < <(xdotool getwindowgeometry "$window" |
+  sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+dx=$((width - 492))
+dy=$((height - 272))
+click_at() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; sleep 0.3; }
+clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null || true; }
+# The caption counts the ticks.
+tick_count() { xdotool getwindowname "$window" | sed -E 's/.*wersja 3\.5 +([0-9]+).*/\1/'; }
+
+# The settings panel: a click on L1 opens the editor with its text selected;
+# the new folder is typed without its closing separator and confirmed.
+p2x=$((166 + dx + 7))
+p2y=$((141 + dy + 7))
+click_at $((p2x + 6)) $((p2y + 8))
+xdotool type --delay 20 "$tmp/Pobrane"
+click_at $((p2x + 240)) $((p2y + 38)) # BBpot
+ini=$(tr -d '\r' <"$tmp/prog/KSeF.INI")
+grep -qx "  [0-9]*  $tmp/Pobrane" <<<"$ini" || fail "download folder not saved: [$ini]"
+grep -qx "  3330007771  1" <<<"$ini" || fail "filing layout not saved: [$ini]"
+
+# The browser: an empty file under the final name first, the content in a
+# ".part" file piece by piece, then the rename.
+name=5213017228-20261120-77ff66ee55dd-ac.pdf
+upper=5213017228-20261120-77FF66EE55DD-AC.PDF
+filed="$tmp/26/KSeF/11/$upper"
+{ printf '%%PDF-1.7\n'; head -c 40000 /dev/urandom; printf '\n%%%%EOF\n'; } >"$tmp/invoice.pdf"
+: >"$tmp/Pobrane/$name"
+for piece in 0 1 2 3; do
+  dd if="$tmp/invoice.pdf" bs=10000 skip=$piece count=1 status=none >>"$tmp/Pobrane/$name.part"
+  sleep 0.7
+done
+tail -c +40001 "$tmp/invoice.pdf" >>"$tmp/Pobrane/$name.part"
+mv "$tmp/Pobrane/$name.part" "$tmp/Pobrane/$name"
+before=$(tick_count)
+for _ in $(seq 1 150); do
+  [ -f "$filed" ] && [ ! -e "$tmp/Pobrane/$name" ] && break
+  sleep 0.1
+done
+after=$(tick_count)
+[ -f "$filed" ] || fail "not filed: $(ls -R "$tmp/26" "$tmp/Pobrane")"
+[ ! -e "$tmp/Pobrane/$name" ] || fail "the download is still there"
+[ $((after - before)) -le 3 ] || fail "filed after $((after - before)) ticks"
+cmp -s "$filed" "$tmp/invoice.pdf" || fail "the filed copy differs"
+[ -z "$(ls -A "$tmp/Pobrane")" ] || fail "left in the download folder: $(ls -A "$tmp/Pobrane")"
+alive
+
+# The history, read as a user copies a line of it: click it, go to the end,
+# Ctrl+C, and up line by line.
+history_tail() { # the last n lines, newest first
+  click_at $((166 + dx + 150)) 140
+  xdotool key End
+  local lines=() line
+  for _ in $(seq 1 "$1"); do
+    xdotool key ctrl+c
+    sleep 0.2
+    line=$(clipboard)
+    lines+=("$line")
+    xdotool key Up
+  done
+  printf '%s\n' "${lines[@]}"
+}
+history=$(history_tail 6)
+grep -qx " Widzę i przenoszę do $tmp/26/KSeF/11/" <<<"$history" ||
+  fail "no report of the filing in: [$history]"
+grep -qx " $upper" <<<"$history" || fail "no name in: [$history]"
+grep -qx " Odczyt: $tmp/26/KSeF-Z.OKS,   poz. 6" <<<"$history" ||
+  fail "the register of the month was not shown: [$history]"
+
+# The sheet of November shows the entry, with its document: a double click on
+# its row opens the filed PDF and puts its path on the clipboard.
+rows=$((259 + dy - 7))
+row_y=$((9 + 36 * rows / 560))
+xdotool mousemove --window "$window" 100 "$row_y" click --repeat 2 --delay 80 1
+for _ in $(seq 1 30); do
+  [ -s "$tmp/opened" ] && break
+  sleep 0.1
+done
+[ "$(cat "$tmp/opened" 2>/dev/null)" = "$filed" ] ||
+  fail "the viewer was given [$(cat "$tmp/opened" 2>/dev/null)], not $filed"
+[ "$(clipboard)" = "$filed" ] || fail "clipboard holds [$(clipboard)], not the filed path"
+
+# The same document downloaded again: reported, and moved to old-KSeF (the
+# first tick only creates the folder).
+cp "$tmp/invoice.pdf" "$tmp/Pobrane/$name"
+before=$(tick_count)
+for _ in $(seq 1 150); do
+  [ -f "$tmp/Pobrane/old-KSeF/$upper" ] && break
+  sleep 0.1
+done
+after=$(tick_count)
+[ -f "$tmp/Pobrane/old-KSeF/$upper" ] || fail "the second download was not archived"
+[ $((after - before)) -le 3 ] || fail "archived after $((after - before)) ticks"
+[ ! -e "$tmp/Pobrane/$name" ] || fail "the second download is still there"
+cmp -s "$tmp/Pobrane/old-KSeF/$upper" "$tmp/invoice.pdf" || fail "the archived copy differs"
+cmp -s "$filed" "$tmp/invoice.pdf" || fail "the filed copy changed"
+history=$(history_tail 3)
+grep -qx " Już wcześniej była" <<<"$history" || fail "no report of the repeat in: [$history]"
+
+# An unfinished download older than ten seconds is left alone.
+stale="$tmp/Pobrane/5213017228-20261128-0000000000AA-01.pdf.part"
+printf '%%PDF-1.7\n' >"$stale"
+touch -d '-60 seconds' "$stale"
+sleep 3
+[ -f "$stale" ] || fail "the old .part file was moved"
+[ ! -e "$tmp/Pobrane/old-KSeF/$(basename "$stale" | tr a-z A-Z)" ] || fail "the .part was archived"
+
+alive
+echo "filed, shown, archived and left alone as expected"

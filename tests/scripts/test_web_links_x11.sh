@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with a stand-in browser set as the desktop's
+# handler of web addresses (xdg-open's own settings in a private
+# XDG_CONFIG_HOME and XDG_DATA_HOME); the stand-in records every address it
+# is given. BBgov puts the NIP on the clipboard and opens the login page; a
+# right click opens the test address without a word in the history; with the
+# settings editor open, BBgov saves the settings and opens nothing.
+# Usage: bash test_web_links_x11.sh <path of KSeF> <source dir>
+set -euo pipefail
+exe=$(realpath "$1")
+for tool in Xvfb xdotool xclip xdg-open; do
+  if ! command -v "$tool" >/dev/null; then echo "$tool is not installed"; exit 1; fi
+done
+
+tmp=$(mktemp -d)
+xvfb=
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb=$!
+for _ in $(seq 1 100); do
+  [ -s "$tmp/display" ] && break
+  sleep 0.1
+done
+[ -s "$tmp/display" ] || { cat "$tmp/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=":$(tr -d '\n' <"$tmp/display")"
+unset WAYLAND_DISPLAY BROWSER XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION
+export QT_QPA_PLATFORM=xcb
+
+# The stand-in browser: the desktop's handler of http and https.
+export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share"
+export XDG_DATA_DIRS="$tmp/none"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$tmp/visited" >"$tmp/browser.sh"
+chmod +x "$tmp/browser.sh"
+printf '[Desktop Entry]\nType=Application\nName=Browser\nExec=%s %%u\n%s\n' "$tmp/browser.sh" \
+  'MimeType=x-scheme-handler/http;x-scheme-handler/https;' \
+  >"$XDG_DATA_HOME/applications/ksef-test-browser.desktop"
+printf '[Default Applications]\n%s\n%s\n' 'x-scheme-handler/http=ksef-test-browser.desktop' \
+  'x-scheme-handler/https=ksef-test-browser.desktop' >"$XDG_CONFIG_HOME/mimeapps.list"
+
+mkdir -p "$tmp/prog" "$tmp/26" "$tmp/work"
+cp "$exe" "$tmp/prog/KSeF"
+cd "$tmp/work"
+"$tmp/prog/KSeF" x "$tmp/26/KSeF" 2611 3330007771 "Firma Testowa" >"$tmp/out.log" 2>&1 &
+pid=$!
+
+alive() { kill -0 "$pid" 2>/dev/null || { cat "$tmp/out.log"; fail "the program ended"; }; }
+window=
+for _ in $(seq 1 100); do
+  window=$(xdotool search --name "Import danych KSeF" 2>/dev/null | head -1 || true)
+  [ -n "$window" ] && break
+  alive
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window"
+sleep 3 # past the start-up screen and its layout
+
+read -r width height < <(xdotool getwindowgeometry "$window" |
+  sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+dx=$((width - 492))
+dy=$((height - 272))
+click_at() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; sleep 0.3; }
+clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null || true; }
+visits() { cat "$tmp/visited" 2>/dev/null || true; }
+wait_visits() { # until the stand-in has recorded n addresses
+  for _ in $(seq 1 50); do
+    [ "$(visits | wc -l)" -ge "$1" ] && return 0
+    sleep 0.1
+  done
+  return 0
+}
+last_history_line() {
+  click_at $((166 + dx + 150)) 140
+  xdotool key End ctrl+c
+  sleep 0.2
+  clipboard
+}
+
+gov_x=$((166 + dx + 160))
+gov_y=108
+click_at "$gov_x" "$gov_y"
+wait_visits 1
+[ "$(visits)" = "https://ap.ksef.mf.gov.pl/web/login" ] || fail "the browser got [$(visits)]"
+[ "$(clipboard)" = "3330007771" ] || fail "clipboard holds [$(clipboard)], not the NIP"
+line=$(last_history_line)
+[ "$line" = " https://ap.ksef.mf.gov.pl/web/login" ] || fail "last history line [$line]"
+
+click_at "$gov_x" "$gov_y" 3 # the right click
+wait_visits 2
+[ "$(visits | sed -n 2p)" = "https://ap-test.ksef.mf.gov.pl/web/login" ] ||
+  fail "the right click gave [$(visits)]"
+line=$(last_history_line)
+[ "$line" = " https://ap.ksef.mf.gov.pl/web/login" ] || fail "the right click wrote [$line]"
+
+# With the settings editor open, BBgov confirms the settings instead.
+click_at $((166 + dx + 7 + 6)) $((141 + dy + 7 + 8)) # L1
+click_at "$gov_x" "$gov_y"
+sleep 1
+[ "$(visits | wc -l)" -eq 2 ] || fail "a page was opened with the editor open: [$(visits)]"
+grep -q "  3330007771  1" "$tmp/prog/KSeF.INI" || fail "the settings were not saved"
+
+alive
+echo "web links opened as expected"
