@@ -34,19 +34,9 @@ std::string CurrentFolder() {
     return fromFsPath(folder);
 }
 
-std::string DocumentFolder(App& app, const std::string& ksefNo) {
-    const std::string code = app.shell.RegisterCode;
-    const int item = app.form.CBrej.itemIndex;
-    const std::string cache = app.reg.FilingFolderCache, seen = app.reg.FilingLayoutSeen;
-    std::string folder = FilingFolder(app, ksefNo);
-    if (app.shell.RegisterCode != code) {
-        // The remembered folder belongs to the register code: both go back.
-        app.shell.RegisterCode = code;
-        app.form.CBrej.itemIndex = item;
-        app.reg.FilingFolderCache = cache;
-        app.reg.FilingLayoutSeen = seen;
-    }
-    return folder;
+std::string DocumentFolder(const App& app, const std::string& ksefNo) {
+    const std::string code = RegisterCodeOf(app, ksefNo);
+    return code.empty() ? std::string() : FilingFolderPath(app.form.L3.caption, code);
 }
 
 } // namespace ksef

@@ -21,6 +21,6 @@ std::string CurrentFolder();
 // The filing folder of a KSeF number's document, as FilingFolder gives it,
 // without making its register current: the register code, its item in CBrej
 // and the remembered folder stay as they were.
-std::string DocumentFolder(App& app, const std::string& ksefNo);
+std::string DocumentFolder(const App& app, const std::string& ksefNo);
 
 } // namespace ksef

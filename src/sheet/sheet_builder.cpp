@@ -59,9 +59,8 @@ std::string taggedCell(const char* tag, int entry, const char* sample) {
 bool documentExists(App& app, const TInvoice& record) {
     const std::string ksefNo = record.ksefNo.str();
     if (!IsSafeDocumentName(ksefNo)) return false;
-    const std::string code = RegisterCodeOf(app, ksefNo);
-    if (code.empty()) return false;
-    return DocumentPresent(FilingFolderPath(app.form.L3.caption, code) + ksefNo + ".PDF");
+    const std::string folder = DocumentFolder(app, ksefNo);
+    return !folder.empty() && DocumentPresent(folder + ksefNo + ".PDF");
 }
 
 void addRow(App& app, std::vector<std::string>& lines, const TInvoice& record, int i, int k) {
