@@ -110,7 +110,9 @@ void MainWindow::createWidgets() {
         if (control->parent) parent = widget(control->parent->name);
         QWidget* w = createWidget(*control, parent ? parent : this);
         w->setObjectName(QString::fromLatin1(control->name.c_str()));
-        if (!control->hint.empty()) w->setToolTip(toQString(control->hint));
+        // Only the glyph buttons show their hints; the lists' hint fits neither list.
+        if (control->kind == ControlKind::GlyphButton && !control->hint.empty())
+            w->setToolTip(toQString(control->hint));
         byName_[control->name] = mirrors_.size();
         mirrors_.push_back({control, w, {}});
     }

@@ -155,7 +155,8 @@ TEST_F(WindowTest, WidgetsFollowTheModel) {
         }
         EXPECT_EQ(!w->isHidden(), c->visible) << c->name;
         EXPECT_EQ(w->testAttribute(Qt::WA_Disabled), !c->enabled) << c->name;
-        EXPECT_EQ(w->toolTip(), toQString(c->hint)) << c->name;
+        const bool showsHint = c->kind == ControlKind::GlyphButton;
+        EXPECT_EQ(w->toolTip(), showsHint ? toQString(c->hint) : QString()) << c->name;
     }
     EXPECT_EQ(static_cast<BevelPanel*>(window->widget("Psta"))->caption(),
               QString::fromUtf8("Zażółć gęślą jaźń"));
