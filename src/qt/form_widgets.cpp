@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -63,6 +64,19 @@ void GlyphButton::contextMenuEvent(QContextMenuEvent* event) {
     } else {
         QPushButton::contextMenuEvent(event);
     }
+}
+
+// Enter clicks the focused button, as Space does: the focus goes to "TAK" so
+// that Enter confirms. A held key clicks once.
+void GlyphButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers other = event->modifiers() & ~Qt::KeypadModifier;
+    if (!enter || other != Qt::NoModifier) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat() && isEnabled()) click();
 }
 
 BevelPanel::BevelPanel(QWidget* parent) : QWidget(parent) {

@@ -294,6 +294,54 @@ TEST_F(WindowTest, ClicksOnTheSheetReachTheirHandlersWithTheImageRow) {
     EXPECT_EQ(r.calls, std::vector<std::string>{"A4LKlik"});
 }
 
+// A keyboard user confirms with Enter on the focused button, "TAK" above all.
+TEST_F(WindowTest, EnterClicksTheFocusedButton) {
+    std::vector<std::string> calls;
+    auto record = [&calls](const char* name) {
+        return [&calls, name](App&) { calls.push_back(name); };
+    };
+    Handlers h = Handlers::standard();
+    h.activate = {};
+    h.impKlik = record("impKlik");
+    h.endKlik = record("endKlik");
+    h.A4LKlik = record("A4LKlik");
+    h.usuKlik = record("usuKlik");
+    h.zazKlik = record("zazKlik");
+    h.druKlik = record("druKlik");
+    h.drwKlik = record("drwKlik");
+    h.zatKlik = record("zatKlik");
+    h.govKlik = record("govKlik");
+    h.potKlik = record("potKlik");
+    start(h);
+    struct Case {
+        const char* button;
+        const char* handler;
+    } cases[] = {{"BBusu", "usuKlik"}, {"BBnus", "A4LKlik"}, {"BBimp", "impKlik"},
+                 {"BBend", "endKlik"}, {"BBzaz", "zazKlik"}, {"BBdru", "druKlik"},
+                 {"BBdrw", "drwKlik"}, {"BBzat", "zatKlik"}, {"BBgov", "govKlik"},
+                 {"BBpot", "potKlik"}};
+    for (const Case& c : cases) {
+        for (Control* control : app().form.controls())
+            if (control->name == c.button) control->enabled = true;
+        window->sync();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            calls.clear();
+            const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(window->widget(c.button), &press);
+            EXPECT_EQ(calls, std::vector<std::string>{c.handler}) << c.button << " " << key;
+        }
+    }
+
+    // A held key clicks once; Ctrl+Enter is no click.
+    calls.clear();
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(window->widget("BBusu"), &repeat);
+    QKeyEvent control(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::sendEvent(window->widget("BBusu"), &control);
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(WindowTest, IdleSwitchOffAndResumeThroughTheButton) {
     start();
     window->tick();
