@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the plain build, then the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a
-# bounded time, and builds the benchmarks.
+# bounded time, builds the benchmarks and prints the measurements.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -27,6 +27,9 @@ fi
 echo "== benchmarks (built, not timed here)"
 bash "$root/tools/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release \
   -DKSEF_BUILD_BENCH=ON -DKSEF_BUILD_TESTS=OFF
+
+echo "== measurements"
+bash "$root/tests/scripts/measure_clipboard_cpu.sh" "$root/build/KSeF"
 
 echo "== the plain tests once more, for the summary"
 ctest --test-dir "$root/build" -j"$jobs"
