@@ -10,9 +10,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QWindow>
+#include <QtMath>
 #include <algorithm>
 
 #include "app/sheet_handlers.h"
@@ -65,6 +67,8 @@ MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handler
       canvas_(image_), app_(Ports{windowPort_, clipboard_, shell_, printer_, canvas_, clock_}),
       handlers_(std::move(handlers)) {
     image_.fill(Qt::white);
+    matchSheetRatio();
+    canvas_.beforeDrawing([this] { matchSheetRatio(); });
     setFont(formFont());
     setCursor(Qt::PointingHandCursor);
     setAutoFillBackground(true);
@@ -102,6 +106,26 @@ MainWindow::Mirror* MainWindow::mirrorOf(const std::string& name) {
 const QImage& MainWindow::sheetImage() {
     canvas_.end();
     return image_;
+}
+
+// The sheet is drawn at the screen's own resolution: the image holds the
+// logical size times the window's pixel ratio and carries that ratio, so that
+// the rules keep drawing in logical pixels. A new ratio (another screen, a
+// changed scale) takes effect at the next paint; until then the old drawing
+// shows, rescaled.
+void MainWindow::matchSheetRatio() {
+    const qreal ratio = devicePixelRatioF();
+    if (image_.devicePixelRatio() == ratio) return;
+    canvas_.end();
+    QImage image(qCeil(kSheetImageWidth * ratio), qCeil(kSheetImageHeight * ratio),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, kSheetImageWidth, kSheetImageHeight), image_);
+    painter.end();
+    image_ = std::move(image);
+    if (QWidget* view = widget("A4")) view->update();
 }
 
 void MainWindow::createWidgets() {

@@ -85,6 +85,7 @@ class MainWindow : public QWidget {
     void syncControl(Mirror& mirror);
     void syncFocus();
     void flushSheet();
+    void matchSheetRatio();
     void run(const Handlers::Handler& handler);
     void choose(Control& list, int index, const Handlers::Handler& handler);
     void clickOnSheet(const Handlers::Handler& handler, int imageY);

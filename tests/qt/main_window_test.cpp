@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QtMath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -21,6 +22,8 @@
 #include "fakes/temp_dir.h"
 #include "qt/form_widgets.h"
 #include "qt/qt_text.h"
+#include "sheet/sheet_builder.h"
+#include "sheet/sheet_painter.h"
 #include "text/cp1250.h"
 
 namespace ksef {
@@ -398,6 +401,53 @@ TEST_F(WindowTest, FormPaintDrawsIntoTheSheetImageThatA4Shows) {
     const QImage shown = window->widget("A4")->grab().toImage();
     EXPECT_EQ(shown.pixelColor(10, 10), QColor(255, 0, 0));
     EXPECT_EQ(window->sheetImage().size(), QSize(kSheetImageWidth, kSheetImageHeight));
+}
+
+// The sheet is drawn at the screen's own resolution; the rules keep their
+// logical pixels. Run again at a scale of 200 % (ksef_qt_tests_ratio2).
+TEST_F(WindowTest, SheetAtTheScreensPixelRatio) {
+    std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
+                               folder.path() / "26" / "KSeF-Z.OKS");
+    start();
+    for (int i = 0; i < 3; ++i)
+        window->tick();
+    ASSERT_GE(app().sheet.SheetEntryCount(), 3);
+    for (TInvoice& entry : app().reg.Entries) // the import left them marked
+        entry.mark = 0;
+    BuildSheet(app());
+    window->sync();
+
+    const qreal ratio = window->devicePixelRatioF();
+    const QByteArray expected = qgetenv("KSEF_EXPECT_RATIO");
+    if (!expected.isEmpty()) {
+        EXPECT_EQ(ratio, expected.toDouble());
+    }
+    {
+        const QImage& image = window->sheetImage();
+        EXPECT_EQ(image.devicePixelRatio(), ratio);
+        EXPECT_EQ(image.size(),
+                  QSize(qCeil(kSheetImageWidth * ratio), qCeil(kSheetImageHeight * ratio)));
+    }
+
+    // A click on the second row marks it, after the next tick, on its band.
+    const double scale = app().shell.SheetPixelHeight / 560.0;
+    const int rowY = int(49 * scale); // sheet units 43 to 55 answer for row 2
+    QWidget* sheet = window->widget("A4");
+    mouse(sheet, QEvent::MouseButtonPress, QPoint(40, rowY));
+    mouse(sheet, QEvent::MouseButtonRelease, QPoint(40, rowY));
+    window->tick();
+    EXPECT_EQ(app().sheet.SheetEntries[1].mark, 1);
+    EXPECT_EQ(app().sheet.SheetEntries[0].mark, 0);
+
+    // The band, looked up in device pixels, in the image and on the screen.
+    const QPointF band(14 * scale, 48.5 * scale);
+    const QPoint device = (band * ratio).toPoint();
+    EXPECT_EQ(window->sheetImage().pixelColor(device), toQColor(0xF0F0F0));
+    const QImage shown = sheet->grab().toImage();
+    EXPECT_EQ(shown.devicePixelRatio(), ratio);
+    EXPECT_EQ(shown.pixelColor(device), toQColor(0xF0F0F0));
+    const QPoint unmarked = (QPointF(14 * scale, 61.5 * scale) * ratio).toPoint();
+    EXPECT_EQ(shown.pixelColor(unmarked), toQColor(kPageColour));
 }
 
 TEST_F(WindowTest, WindowPortMeasuresInTheFormFontAndKnowsTheScreen) {
