@@ -369,19 +369,7 @@ void MainWindow::syncForm() {
     if (windowTitle() != title) setWindowTitle(title);
     setRole(this, QPalette::Window, toQColor(f.colour));
 
-    const QSize client(f.clientWidth, f.clientHeight);
-    if (size() != client || minimumSize() != client || maximumSize() != client)
-        setFixedSize(client);
-
-    if (f.centred) {
-        if (!placed_) {
-            const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-            if (s) move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-            placed_ = true;
-        }
-    } else if (pos() != QPoint(f.left, f.top)) {
-        move(f.left, f.top);
-    }
+    placeForm();
 
     const bool onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     if (onTop != f.stayOnTop) {
@@ -397,6 +385,37 @@ void MainWindow::syncForm() {
             activateWindow();
         }
     }
+}
+
+// The form's place and size. Qt sends a resize with the position it last
+// heard of, and a window manager that answers late can make that an old
+// position; so every change goes out as one request with the model's position
+// and size. A request goes out when these (or the frame the window manager put
+// around the window) change, so a window the user moved stays where it is.
+void MainWindow::placeForm() {
+    const FormModel& f = app_.form;
+    const QSize client(f.clientWidth, f.clientHeight);
+    if (size() != client || minimumSize() != client || maximumSize() != client)
+        setFixedSize(client);
+
+    if (f.centred) {
+        if (!placed_) {
+            const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+            if (s) move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+            placed_ = true;
+        }
+        return;
+    }
+    QWindow* handle = windowHandle();
+    if (!handle || !testAttribute(Qt::WA_WState_Created)) {
+        if (pos() != QPoint(f.left, f.top)) move(f.left, f.top);
+        return;
+    }
+    const QMargins frame = handle->frameMargins();
+    const QRect wanted(QPoint(f.left + frame.left(), f.top + frame.top()), client);
+    if (wanted == requested_) return;
+    requested_ = wanted;
+    handle->setGeometry(wanted);
 }
 
 void MainWindow::syncControl(Mirror& mirror) {

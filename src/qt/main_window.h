@@ -82,6 +82,7 @@ class MainWindow : public QWidget {
     QWidget* createWidget(Control& control, QWidget* parent);
     void connectHandlers();
     void syncForm();
+    void placeForm();
     void syncControl(Mirror& mirror);
     void syncFocus();
     void flushSheet();
@@ -109,6 +110,7 @@ class MainWindow : public QWidget {
     std::string syncedFocus_;
     std::optional<int> eventImageY_;
     bool placed_ = false;
+    QRect requested_; // the client geometry last asked of the window system
     bool closed_ = false;
 };
 
