@@ -450,6 +450,44 @@ TEST_F(WindowTest, SheetAtTheScreensPixelRatio) {
     EXPECT_EQ(shown.pixelColor(unmarked), toQColor(kPageColour));
 }
 
+// Moved to a screen of another ratio, the window draws its next sheet at
+// that ratio. Run on two screens by ksef_qt_tests_two_screens.
+TEST_F(WindowTest, SheetFollowsTheScreensPixelRatio) {
+    std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
+                               folder.path() / "26" / "KSeF-Z.OKS");
+    start();
+    QScreen* here = window->screen();
+    QScreen* there = nullptr;
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->devicePixelRatio() != here->devicePixelRatio()) there = screen;
+    if (!there) GTEST_SKIP() << "needs two screens of different pixel ratios";
+    for (int i = 0; i < 3; ++i)
+        window->tick();
+    ASSERT_EQ(window->screen(), here);
+    EXPECT_EQ(window->sheetImage().devicePixelRatio(), here->devicePixelRatio());
+
+    // The user drags the window onto the other screen; it stays there.
+    window->move(there->geometry().topLeft() + QPoint(40, 40));
+    QCoreApplication::processEvents();
+    window->tick();
+    ASSERT_EQ(window->screen(), there);
+
+    window->repaint();
+    const qreal ratio = there->devicePixelRatio();
+    const QImage& image = window->sheetImage();
+    EXPECT_EQ(image.devicePixelRatio(), ratio);
+    EXPECT_EQ(image.size(),
+              QSize(qCeil(kSheetImageWidth * ratio), qCeil(kSheetImageHeight * ratio)));
+    // The sheet is there at that ratio: ink in the first row's number cell,
+    // in device pixels.
+    const double scale = app().shell.SheetPixelHeight / 560.0;
+    bool ink = false;
+    for (int y = int(30 * scale * ratio); y < int(37 * scale * ratio) && !ink; ++y)
+        for (int x = int(17 * scale * ratio); x < int(88 * scale * ratio) && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 100;
+    EXPECT_TRUE(ink);
+}
+
 TEST_F(WindowTest, WindowPortMeasuresInTheFormFontAndKnowsTheScreen) {
     start();
     Window& port = app().ports.window;
