@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <QtMath>
 #include <algorithm>
+#include <utility>
 
 #include "app/sheet_handlers.h"
 #include "app/shell_cycle.h"
@@ -43,7 +44,7 @@ void setRole(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
 
 Handlers Handlers::standard() {
     Handlers h;
-    h.activate = ksef::A4LKlik;
+    h.activate = ksef::FormActivate;
     h.impKlik = ksef::impKlik;
     h.endKlik = ksef::endKlik;
     h.A4LKlik = ksef::A4LKlik;
@@ -89,6 +90,7 @@ MainWindow::~MainWindow() {
     closed_ = true;
     timer_.stop();
     disconnect(focusConnection_);
+    disconnect(activationConnection_);
     for (const Mirror& mirror : mirrors_)
         mirror.widget->removeEventFilter(this);
 }
@@ -252,6 +254,8 @@ void MainWindow::connectHandlers() {
 
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget*, QWidget* now) { userFocusChanged(now); });
+    activationConnection_ =
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
 
 void MainWindow::run(const Handlers::Handler& handler) {
@@ -295,6 +299,16 @@ void MainWindow::userFocusChanged(QWidget* now) {
     syncedFocus_ = name;
 }
 
+// The form's activation: the focus comes back to the form from another
+// window of this program, such as a dialog. Coming back from another program
+// (or the form's first activation) is none, and the form's own drop-down lists
+// leave it active.
+void MainWindow::focusWindowChanged(QWindow* now) {
+    if (now && now->type() == Qt::Popup) return;
+    const bool fromOwnWindow = std::exchange(ownWindowFocused_, now && now != windowHandle());
+    if (now && now == windowHandle() && fromOwnWindow) run(handlers_.activate);
+}
+
 void MainWindow::queueTick() {
     QCoreApplication::postEvent(this, new QEvent(kTickEvent));
 }
@@ -327,12 +341,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     closed_ = true;
     timer_.stop();
     event->accept();
-}
-
-void MainWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !closed_)
-        run(handlers_.activate);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -28,7 +28,8 @@ constexpr int kSheetImageHeight = 2800;
 // panel and the web links add theirs here when they come.
 struct Handlers {
     using Handler = std::function<void(App&)>;
-    Handler activate, impKlik, endKlik, A4LKlik, A4DblKl, A4de, usuKlik, usuExit, zazKlik;
+    Handler activate; // the form's activation inside the program
+    Handler impKlik, endKlik, A4LKlik, A4DblKl, A4de, usuKlik, usuExit, zazKlik;
     Handler arkChan, rejChan, druChan;
     Handler druKlik, drwKlik, zatKlik, govKlik, gTst, przKlik, potKlik;
     Handler tick;  // TiTimer
@@ -68,7 +69,6 @@ class MainWindow : public QWidget {
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -91,6 +91,7 @@ class MainWindow : public QWidget {
     void choose(Control& list, int index, const Handlers::Handler& handler);
     void clickOnSheet(const Handlers::Handler& handler, int imageY);
     void userFocusChanged(QWidget* now);
+    void focusWindowChanged(QWindow* now);
     Mirror* mirrorOf(const std::string& name);
 
     QImage image_;
@@ -105,12 +106,14 @@ class MainWindow : public QWidget {
 
     QTimer timer_;
     QMetaObject::Connection focusConnection_;
+    QMetaObject::Connection activationConnection_;
     std::vector<Mirror> mirrors_;
     std::map<std::string, size_t> byName_;
     std::string syncedFocus_;
     std::optional<int> eventImageY_;
     bool placed_ = false;
-    QRect requested_; // the client geometry last asked of the window system
+    bool ownWindowFocused_ = false; // another window of this program has the focus
+    QRect requested_;               // the client geometry last asked of the window system
     bool closed_ = false;
 };
 

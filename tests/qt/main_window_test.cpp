@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -343,6 +344,68 @@ TEST_F(WindowTest, EnterClicksTheFocusedButton) {
     QKeyEvent control(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
     QApplication::sendEvent(window->widget("BBusu"), &control);
     EXPECT_TRUE(calls.empty());
+}
+
+// The form's activation fires when the focus comes back to it from a window
+// of the program's own (a dialog): the import resumes and an open question
+// closes, as on a click, but no mark changes, wherever the pointer is. The
+// form's own drop-down lists are no activation.
+TEST_F(WindowTest, ActivationInsideTheProgramResumesButNeverMarks) {
+    std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
+                               folder.path() / "26" / "KSeF-Z.OKS");
+    start();
+    for (int i = 0; i < 3; ++i)
+        window->tick();
+    auto marks = [this] {
+        std::vector<int> m;
+        for (const TInvoice& entry : app().reg.Entries)
+            m.push_back(entry.mark);
+        return m;
+    };
+    const std::vector<int> before = marks();
+    ASSERT_GE(app().sheet.SheetEntryCount(), 2);
+    QWidget* sheet = window->widget("A4");
+    QCursor::setPos(sheet->mapToGlobal(QPoint(40, int(49 * app().shell.SheetPixelHeight / 560))));
+    ASSERT_GT(window->pointerImageY(), 0);
+    auto activate = [](QWidget* w) {
+        w->activateWindow();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+
+    // A drop-down list opened and closed.
+    app().shell.IdleLimit = app().shell.TickCount + 1;
+    window->tick();
+    ASSERT_TRUE(app().form.BBimp.enabled);
+    app().form.Pusu.visible = true;
+    window->sync();
+    auto* sheets = widget<QComboBox>("CBark");
+    sheets->showPopup();
+    QCoreApplication::processEvents();
+    sheets->hidePopup();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app().form.BBimp.enabled);
+    EXPECT_TRUE(app().form.Pusu.visible);
+
+    // Back from a dialog, with the question open and the import off.
+    QWidget dialog(window.get(), Qt::Dialog);
+    dialog.show();
+    activate(&dialog);
+    ASSERT_EQ(QGuiApplication::focusWindow(), dialog.windowHandle());
+    dialog.hide();
+    activate(window.get());
+    ASSERT_EQ(QGuiApplication::focusWindow(), window->windowHandle());
+    EXPECT_FALSE(app().form.BBimp.enabled) << "the import resumes";
+    EXPECT_FALSE(app().form.Pusu.visible) << "the question closes";
+
+    // And once more with no question open: the pointer's row keeps its mark.
+    dialog.show();
+    activate(&dialog);
+    dialog.hide();
+    activate(window.get());
+    window->tick();
+    EXPECT_EQ(marks(), before);
+    EXPECT_FALSE(app().shell.PendingClick);
 }
 
 TEST_F(WindowTest, IdleSwitchOffAndResumeThroughTheButton) {

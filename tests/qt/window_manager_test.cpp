@@ -2,8 +2,10 @@
 // placement and activation are the window manager's to grant. Run by
 // tests/scripts/test_window_openbox.sh; skipped elsewhere.
 #include <QCoreApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include <xcb/xcb.h>
 
 #include "app/shell_cycle.h"
+#include "core/busy.h"
 #include "fakes/temp_dir.h"
 #include "qt/main_window.h"
 #include "text/cp1250.h"
@@ -168,6 +171,74 @@ TEST_F(WindowManagerTest, LayoutEndsAtTheModelsPlaceThoughTheWindowManagerAnswer
             << when;
         window->tick();
     }
+}
+
+QString xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+}
+
+// Switching to another program and back is no activation of the form: an open
+// question stays open, an import that switched itself off stays off, and no
+// mark changes, wherever the pointer is.
+TEST_F(WindowManagerTest, SwitchingToAnotherProgramAndBackChangesNothing) {
+    std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
+                               folder.path() / "26" / "KSeF-Z.OKS");
+    start();
+    for (int i = 0; i < 3; ++i)
+        window->tick();
+    App& app = window->app();
+    ASSERT_GE(app.sheet.SheetEntryCount(), 2);
+    auto marks = [&app] {
+        std::vector<int> m;
+        for (const TInvoice& entry : app.reg.Entries)
+            m.push_back(entry.mark);
+        return m;
+    };
+    const std::vector<int> before = marks();
+    QWidget* sheet = window->widget("A4");
+    QCursor::setPos(sheet->mapToGlobal(QPoint(40, int(49 * app.shell.SheetPixelHeight / 560))));
+
+    QProcess other;
+    other.start(QStringLiteral("xmessage"), {"-title", "InnyProgram", "Inny program"});
+    ASSERT_TRUE(other.waitForStarted());
+    const QString otherWindow =
+        xdotool({"search", "--sync", "--onlyvisible", "--name", "^InnyProgram$"})
+            .section('\n', 0, 0);
+    ASSERT_FALSE(otherWindow.isEmpty());
+    auto awayAndBack = [&] {
+        xdotool({"windowactivate", "--sync", otherWindow});
+        EXPECT_TRUE(waitFor([] { return QGuiApplication::focusWindow() == nullptr; }));
+        xdotool({"windowactivate", "--sync", QString::number(id())});
+        EXPECT_TRUE(
+            waitFor([this] { return QGuiApplication::focusWindow() == window->windowHandle(); }));
+        window->tick();
+    };
+
+    // The import switched off, the delete question open.
+    app.shell.IdleLimit = app.shell.TickCount + 1;
+    window->tick();
+    ASSERT_TRUE(app.form.BBimp.enabled);
+    app.form.Pusu.visible = true;
+    window->sync();
+    awayAndBack();
+    EXPECT_TRUE(app.form.BBimp.enabled) << "the import stays off";
+    EXPECT_TRUE(app.form.Pusu.visible) << "the question stays open";
+
+    // The import on, no question.
+    ResumeImport(app);
+    app.form.Pusu.visible = false;
+    window->sync();
+    awayAndBack();
+    EXPECT_FALSE(app.shell.PendingClick);
+    EXPECT_EQ(marks(), before);
+    for (const std::string& line : app.form.LBhis.items)
+        EXPECT_EQ(line.find("znaczono"), std::string::npos) << line;
+
+    other.kill();
+    other.waitForFinished();
 }
 
 } // namespace
