@@ -301,12 +301,14 @@ void MainWindow::userFocusChanged(QWidget* now) {
 
 // The form's activation: the focus comes back to the form from another
 // window of this program, such as a dialog. Coming back from another program
-// (or the form's first activation) is none, and the form's own drop-down lists
-// leave it active.
+// is none, and the form's own drop-down lists leave it active. Before the
+// first tick an activation is the program's own start; it hides the delete
+// panel the form is created with.
 void MainWindow::focusWindowChanged(QWindow* now) {
     if (now && now->type() == Qt::Popup) return;
     const bool fromOwnWindow = std::exchange(ownWindowFocused_, now && now != windowHandle());
-    if (now && now == windowHandle() && fromOwnWindow) run(handlers_.activate);
+    const bool starting = app_.shell.TickCount == 0;
+    if (now && now == windowHandle() && (fromOwnWindow || starting)) run(handlers_.activate);
 }
 
 void MainWindow::queueTick() {

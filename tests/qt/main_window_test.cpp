@@ -347,13 +347,17 @@ TEST_F(WindowTest, EnterClicksTheFocusedButton) {
 }
 
 // The form's activation fires when the focus comes back to it from a window
-// of the program's own (a dialog): the import resumes and an open question
-// closes, as on a click, but no mark changes, wherever the pointer is. The
-// form's own drop-down lists are no activation.
+// of the program's own (a dialog), and at its start: the import resumes and
+// an open question closes, as on a click, but no mark changes, wherever the
+// pointer is. The form's own drop-down lists are no activation.
 TEST_F(WindowTest, ActivationInsideTheProgramResumesButNeverMarks) {
     std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
                                folder.path() / "26" / "KSeF-Z.OKS");
     start();
+    // The first activation, at the start, hides the delete panel the form is
+    // created with.
+    EXPECT_FALSE(app().form.Pusu.visible);
+    EXPECT_TRUE(window->widget("Pusu")->isHidden());
     for (int i = 0; i < 3; ++i)
         window->tick();
     auto marks = [this] {
