@@ -79,6 +79,7 @@ MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handler
     FCreate(app_, environment);
     sync();
 
+    sinceCreation_.start();
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &MainWindow::queueTick);
     if (timer == Timer::Running) timer_.start();
@@ -311,7 +312,16 @@ void MainWindow::focusWindowChanged(QWindow* now) {
     if (now && now == windowHandle() && (fromOwnWindow || starting)) run(handlers_.activate);
 }
 
+// The first tick lays the window out and needs the frame the window manager
+// puts around the window, which is known once the window is on the screen: a
+// window manager still busy at the start of a session can take a while. The
+// ticks wait for that, a few seconds at most.
 void MainWindow::queueTick() {
+    if (!onScreen_) {
+        const QWindow* handle = windowHandle();
+        onScreen_ = (handle && handle->isExposed()) || sinceCreation_.elapsed() > 5000;
+        if (!onScreen_) return;
+    }
     QCoreApplication::postEvent(this, new QEvent(kTickEvent));
 }
 

@@ -2,6 +2,7 @@
 // The main window: one widget per control of the form model. It mirrors the
 // model into the widgets (sync) and feeds the user's input back into the model
 // before it calls the handler. It holds no rule of its own.
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -60,7 +61,8 @@ class MainWindow : public QWidget {
     // One timer tick, now.
     void tick();
     // What the timer does each second: queue a tick, so that a tick can also
-    // run inside a long operation that lets messages through.
+    // run inside a long operation that lets messages through. Until the
+    // window is first on the screen (5 s at most) it queues none.
     void queueTick();
     // The pointer's row in the sheet image's pixels.
     int pointerImageY();
@@ -105,6 +107,8 @@ class MainWindow : public QWidget {
     Handlers handlers_;
 
     QTimer timer_;
+    QElapsedTimer sinceCreation_;
+    bool onScreen_ = false;
     QMetaObject::Connection focusConnection_;
     QMetaObject::Connection activationConnection_;
     std::vector<Mirror> mirrors_;

@@ -111,10 +111,12 @@ class WindowManagerTest : public ::testing::Test {
         window = std::make_unique<MainWindow>(e, MainWindow::Timer::Stopped, std::move(handlers));
         window->show();
         // Managed: the window manager has put its frame around the window.
-        EXPECT_TRUE(waitFor([this] {
-            return window->windowHandle()->isExposed() &&
-                   !window->windowHandle()->frameMargins().isNull();
-        }));
+        EXPECT_TRUE(waitFor(
+            [this] {
+                return window->windowHandle()->isExposed() &&
+                       !window->windowHandle()->frameMargins().isNull();
+            },
+            20000));
         return *window;
     }
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The window under a real window manager (openbox) on Xvfb. First the window
 # tests that need one: a window manager that answers late, and switching to
-# another program and back. Then the real program, started again and again
-# together with openbox, as at the start of a session: after the start-up
-# layout its frame must stand at 1,1 and reach down to 29 pixels above the
-# screen's bottom edge, every time.
+# another program and back. Then the real program, started again and again,
+# each time with a fresh openbox: after the start-up layout its frame must
+# stand at 1,1 and reach down to 29 pixels above the screen's bottom edge,
+# every time, also when the window manager is busy as the program starts.
 # Usage: bash test_window_openbox.sh <path of KSeF> <source dir> [starts]
 set -uo pipefail
 ksef=$(realpath "$1")
@@ -30,7 +30,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+# Without -noreset the server restarts whenever its last client leaves, as it
+# does between two starts, and a program connecting then fails.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
 for _ in $(seq 1 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { cat "$tmp/xvfb.log"; fail "Xvfb did not start"; }
@@ -42,11 +44,22 @@ start_manager() {
   openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
   manager=$!
 }
+# Running: the window that the root names as the window manager's own exists
+# (the name stays on the root after a window manager has ended).
+manager_ready() {
+  local check
+  for _ in $(seq 1 100); do
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
+    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q Openbox && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 # The window tests under openbox.
 if [ -x "$tests" ]; then
   start_manager
-  for _ in $(seq 1 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+  manager_ready || fail "openbox did not start"
   KSEF_WINDOW_MANAGER=openbox KSEF_WINDOW_MANAGER_PID=$manager \
     "$tests" --gtest_filter='WindowManagerTest.*' >"$tmp/tests.log" 2>&1 ||
     { cat "$tmp/tests.log"; fail "window tests under openbox"; }
@@ -56,15 +69,24 @@ if [ -x "$tests" ]; then
   manager=
 fi
 
-# The real program, each time with a window manager that starts with it.
+# The real program, each time with a window manager just started. The last
+# time the window manager is held still for the program's first seconds, as
+# one that is busy at the start of a session.
 mkdir -p "$tmp/run/26"
 cd "$tmp/run"
 screen_height=1024
 placed=0
 for n in $(seq 1 "$starts"); do
   start_manager
+  manager_ready || fail "openbox did not start"
+  busy=$([ "$n" -eq "$starts" ] && echo 1)
+  [ -n "$busy" ] && kill -STOP "$manager"
   "$ksef" x "$tmp/run/26/KSeF" 2611 3330007771 'Firma Demo Sp. z o.o.' >"$tmp/ksef.log" 2>&1 &
   app=$!
+  if [ -n "$busy" ]; then
+    sleep 2.5
+    kill -CONT "$manager"
+  fi
   window=""
   for _ in $(seq 1 100); do
     window=$(xdotool search --onlyvisible --name "Import danych KSeF" 2>/dev/null | head -1)
