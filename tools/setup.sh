@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build clang libclang-rt-14-dev
   qt6-base-dev qt6-qpa-plugins libcups2-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wine fonts-liberation fonts-dejavu-core
-  xvfb xclip xdotool x11-utils xdg-utils file
+  xvfb xclip xdotool x11-utils xdg-utils file openbox libxcb1-dev
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   locales
   g++-mingw-w64-x86-64-posix googletest wine64

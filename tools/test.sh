@@ -3,7 +3,7 @@
 # end-to-end import once more under the Polish locale of our users; the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer; the rules and
 # their unit tests cross-built for Windows and run under Wine; the fuzz targets
-# for a bounded time; and builds the benchmarks.
+# for a bounded time; builds the benchmarks and prints the measurements.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -39,6 +39,9 @@ fi
 echo "== benchmarks (built, not timed here)"
 bash "$root/tools/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release \
   -DKSEF_BUILD_BENCH=ON -DKSEF_BUILD_TESTS=OFF
+
+echo "== measurements"
+bash "$root/tests/scripts/measure_clipboard_cpu.sh" "$root/build/KSeF"
 
 echo "== the plain tests once more, for the summary"
 ctest --test-dir "$root/build" -j"$jobs"

@@ -22,15 +22,27 @@ namespace {
 // A table that could not be saved is shown in the colour of alarm.
 constexpr Colour kFailureColour = clRed;
 
-// Browsers on some systems end copied rows with LF alone.
+// Browsers on some systems end copied rows with LF alone. The clipboard is
+// looked at every tick, so a text whose lines end in CR LF is not copied, and
+// one that needs mending is copied in runs, not byte by byte.
 std::string withCrLf(std::string text) {
-    if (text.find('\n') == std::string::npos) return text;
+    auto lone = [&text](size_t from) {
+        size_t lf = text.find('\n', from);
+        while (lf != std::string::npos && lf > 0 && text[lf - 1] == '\r')
+            lf = text.find('\n', lf + 1);
+        return lf;
+    };
+    size_t lf = lone(0);
+    if (lf == std::string::npos) return text;
     std::string out;
     out.reserve(text.size() + text.size() / 64);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-        out += text[i];
+    size_t from = 0;
+    for (; lf != std::string::npos; lf = lone(lf + 1)) {
+        out.append(text, from, lf - from);
+        out += '\r';
+        from = lf;
     }
+    out.append(text, from);
     return out;
 }
 

@@ -278,6 +278,11 @@ void A4LKlik(App& app) {
     if (app.sheet.PointedEntry > 0) app.shell.PendingClick = true;
 }
 
+void FormActivate(App& app) {
+    ResumeImport(app);
+    app.form.Pusu.visible = false;
+}
+
 void FormPaint(App& app) {
     PaintSheet(app);
 }

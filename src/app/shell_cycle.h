@@ -14,6 +14,9 @@ void TiTimer(App& app);
 void impKlik(App& app);
 void endKlik(App& app);
 void A4LKlik(App& app);
+// The form's activation inside the program (back from a window of its own):
+// A4LKlik without the hit test, so that it never marks an entry.
+void FormActivate(App& app);
 // The form's paint message.
 void FormPaint(App& app);
 

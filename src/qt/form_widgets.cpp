@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -63,6 +64,19 @@ void GlyphButton::contextMenuEvent(QContextMenuEvent* event) {
     } else {
         QPushButton::contextMenuEvent(event);
     }
+}
+
+// Enter clicks the focused button, as Space does: the focus goes to "TAK" so
+// that Enter confirms. A held key clicks once.
+void GlyphButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers other = event->modifiers() & ~Qt::KeypadModifier;
+    if (!enter || other != Qt::NoModifier) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat() && isEnabled()) click();
 }
 
 BevelPanel::BevelPanel(QWidget* parent) : QWidget(parent) {
@@ -139,8 +153,17 @@ SheetImageView::SheetImageView(const QImage& image, QWidget* parent)
 
 void SheetImageView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), palette().window());
-    p.drawImage(event->rect().topLeft(), image_, event->rect());
+    const QRect area = event->rect();
+    p.fillRect(area, palette().window());
+    // The image holds device pixels: they go to the screen's pixel for pixel,
+    // from a whole device pixel on, so that none is resampled at a ratio such
+    // as 1.5 where the widget begins inside a device pixel.
+    const QTransform toDevice = p.deviceTransform();
+    const QPointF origin = toDevice.map(QPointF(0, 0));
+    const QPoint shift(qRound(origin.x()), qRound(origin.y()));
+    const QRect target = toDevice.mapRect(QRectF(area)).toAlignedRect();
+    p.setWorldTransform(toDevice.inverted(), true);
+    p.drawImage(target, image_, target.translated(-shift));
 }
 
 void SheetImageView::mousePressEvent(QMouseEvent* event) {

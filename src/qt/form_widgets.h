@@ -27,6 +27,7 @@ class GlyphButton : public QPushButton {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QIcon glyph_;

@@ -10,10 +10,13 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QWindow>
+#include <QtMath>
 #include <algorithm>
+#include <utility>
 
 #include "app/print_jobs.h"
 #include "app/settings_panel.h"
@@ -44,7 +47,7 @@ void setRole(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
 
 Handlers Handlers::standard() {
     Handlers h;
-    h.activate = ksef::A4LKlik;
+    h.activate = ksef::FormActivate;
     h.impKlik = ksef::impKlik;
     h.endKlik = ksef::endKlik;
     h.A4LKlik = ksef::A4LKlik;
@@ -76,6 +79,8 @@ MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handler
       canvas_(image_), app_(Ports{windowPort_, clipboard_, shell_, printer_, canvas_, clock_}),
       handlers_(std::move(handlers)) {
     image_.fill(Qt::white);
+    matchSheetRatio();
+    canvas_.beforeDrawing([this] { matchSheetRatio(); });
     setFont(formFont());
     setCursor(Qt::PointingHandCursor);
     setAutoFillBackground(true);
@@ -85,6 +90,7 @@ MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handler
     FCreate(app_, environment);
     sync();
 
+    sinceCreation_.start();
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &MainWindow::queueTick);
     if (timer == Timer::Running) timer_.start();
@@ -96,6 +102,7 @@ MainWindow::~MainWindow() {
     closed_ = true;
     timer_.stop();
     disconnect(focusConnection_);
+    disconnect(activationConnection_);
     for (const Mirror& mirror : mirrors_)
         mirror.widget->removeEventFilter(this);
 }
@@ -115,13 +122,35 @@ const QImage& MainWindow::sheetImage() {
     return image_;
 }
 
+// The sheet is drawn at the screen's own resolution: the image holds the
+// logical size times the window's pixel ratio and carries that ratio, so that
+// the rules keep drawing in logical pixels. A new ratio (another screen, a
+// changed scale) takes effect at the next paint; until then the old drawing
+// shows, rescaled.
+void MainWindow::matchSheetRatio() {
+    const qreal ratio = devicePixelRatioF();
+    if (image_.devicePixelRatio() == ratio) return;
+    canvas_.end();
+    QImage image(qCeil(kSheetImageWidth * ratio), qCeil(kSheetImageHeight * ratio),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, kSheetImageWidth, kSheetImageHeight), image_);
+    painter.end();
+    image_ = std::move(image);
+    if (QWidget* view = widget("A4")) view->update();
+}
+
 void MainWindow::createWidgets() {
     for (Control* control : app_.form.controls()) {
         QWidget* parent = this;
         if (control->parent) parent = widget(control->parent->name);
         QWidget* w = createWidget(*control, parent ? parent : this);
         w->setObjectName(QString::fromLatin1(control->name.c_str()));
-        if (!control->hint.empty()) w->setToolTip(toQString(control->hint));
+        // Only the glyph buttons show their hints; the lists' hint fits neither list.
+        if (control->kind == ControlKind::GlyphButton && !control->hint.empty())
+            w->setToolTip(toQString(control->hint));
         byName_[control->name] = mirrors_.size();
         mirrors_.push_back({control, w, {}});
     }
@@ -237,6 +266,8 @@ void MainWindow::connectHandlers() {
 
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget*, QWidget* now) { userFocusChanged(now); });
+    activationConnection_ =
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
 
 void MainWindow::run(const Handlers::Handler& handler) {
@@ -280,7 +311,28 @@ void MainWindow::userFocusChanged(QWidget* now) {
     syncedFocus_ = name;
 }
 
+// The form's activation: the focus comes back to the form from another
+// window of this program, such as a dialog. Coming back from another program
+// is none, and the form's own drop-down lists leave it active. Before the
+// first tick an activation is the program's own start; it hides the delete
+// panel the form is created with.
+void MainWindow::focusWindowChanged(QWindow* now) {
+    if (now && now->type() == Qt::Popup) return;
+    const bool fromOwnWindow = std::exchange(ownWindowFocused_, now && now != windowHandle());
+    const bool starting = app_.shell.TickCount == 0;
+    if (now && now == windowHandle() && (fromOwnWindow || starting)) run(handlers_.activate);
+}
+
+// The first tick lays the window out and needs the frame the window manager
+// puts around the window, which is known once the window is on the screen: a
+// window manager still busy at the start of a session can take a while. The
+// ticks wait for that, a few seconds at most.
 void MainWindow::queueTick() {
+    if (!onScreen_) {
+        const QWindow* handle = windowHandle();
+        onScreen_ = (handle && handle->isExposed()) || sinceCreation_.elapsed() > 5000;
+        if (!onScreen_) return;
+    }
     QCoreApplication::postEvent(this, new QEvent(kTickEvent));
 }
 
@@ -312,12 +364,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     closed_ = true;
     timer_.stop();
     event->accept();
-}
-
-void MainWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !closed_)
-        run(handlers_.activate);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -354,19 +400,7 @@ void MainWindow::syncForm() {
     if (windowTitle() != title) setWindowTitle(title);
     setRole(this, QPalette::Window, toQColor(f.colour));
 
-    const QSize client(f.clientWidth, f.clientHeight);
-    if (size() != client || minimumSize() != client || maximumSize() != client)
-        setFixedSize(client);
-
-    if (f.centred) {
-        if (!placed_) {
-            const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-            if (s) move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-            placed_ = true;
-        }
-    } else if (pos() != QPoint(f.left, f.top)) {
-        move(f.left, f.top);
-    }
+    placeForm();
 
     const bool onTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     if (onTop != f.stayOnTop) {
@@ -382,6 +416,37 @@ void MainWindow::syncForm() {
             activateWindow();
         }
     }
+}
+
+// The form's place and size. Qt sends a resize with the position it last
+// heard of, and a window manager that answers late can make that an old
+// position; so every change goes out as one request with the model's position
+// and size. A request goes out when these (or the frame the window manager put
+// around the window) change, so a window the user moved stays where it is.
+void MainWindow::placeForm() {
+    const FormModel& f = app_.form;
+    const QSize client(f.clientWidth, f.clientHeight);
+    if (size() != client || minimumSize() != client || maximumSize() != client)
+        setFixedSize(client);
+
+    if (f.centred) {
+        if (!placed_) {
+            const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+            if (s) move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+            placed_ = true;
+        }
+        return;
+    }
+    QWindow* handle = windowHandle();
+    if (!handle || !testAttribute(Qt::WA_WState_Created)) {
+        if (pos() != QPoint(f.left, f.top)) move(f.left, f.top);
+        return;
+    }
+    const QMargins frame = handle->frameMargins();
+    const QRect wanted(QPoint(f.left + frame.left(), f.top + frame.top()), client);
+    if (wanted == requested_) return;
+    requested_ = wanted;
+    handle->setGeometry(wanted);
 }
 
 void MainWindow::syncControl(Mirror& mirror) {

@@ -2,6 +2,7 @@
 // The main window: one widget per control of the form model. It mirrors the
 // model into the widgets (sync) and feeds the user's input back into the model
 // before it calls the handler. It holds no rule of its own.
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -28,7 +29,8 @@ constexpr int kSheetImageHeight = 2800;
 // own here when it comes.
 struct Handlers {
     using Handler = std::function<void(App&)>;
-    Handler activate, impKlik, endKlik, A4LKlik, A4DblKl, A4de, usuKlik, usuExit, zazKlik;
+    Handler activate; // the form's activation inside the program
+    Handler impKlik, endKlik, A4LKlik, A4DblKl, A4de, usuKlik, usuExit, zazKlik;
     Handler arkChan, rejChan, druChan;
     Handler druKlik, drwKlik, zatKlik, govKlik, gTst, przKlik, potKlik;
     Handler tick;  // TiTimer
@@ -59,7 +61,8 @@ class MainWindow : public QWidget {
     // One timer tick, now.
     void tick();
     // What the timer does each second: queue a tick, so that a tick can also
-    // run inside a long operation that lets messages through.
+    // run inside a long operation that lets messages through. Until the
+    // window is first on the screen (5 s at most) it queues none.
     void queueTick();
     // The pointer's row in the sheet image's pixels.
     int pointerImageY();
@@ -68,7 +71,6 @@ class MainWindow : public QWidget {
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -82,13 +84,16 @@ class MainWindow : public QWidget {
     QWidget* createWidget(Control& control, QWidget* parent);
     void connectHandlers();
     void syncForm();
+    void placeForm();
     void syncControl(Mirror& mirror);
     void syncFocus();
     void flushSheet();
+    void matchSheetRatio();
     void run(const Handlers::Handler& handler);
     void choose(Control& list, int index, const Handlers::Handler& handler);
     void clickOnSheet(const Handlers::Handler& handler, int imageY);
     void userFocusChanged(QWidget* now);
+    void focusWindowChanged(QWindow* now);
     Mirror* mirrorOf(const std::string& name);
 
     QImage image_;
@@ -102,12 +107,17 @@ class MainWindow : public QWidget {
     Handlers handlers_;
 
     QTimer timer_;
+    QElapsedTimer sinceCreation_;
+    bool onScreen_ = false;
     QMetaObject::Connection focusConnection_;
+    QMetaObject::Connection activationConnection_;
     std::vector<Mirror> mirrors_;
     std::map<std::string, size_t> byName_;
     std::string syncedFocus_;
     std::optional<int> eventImageY_;
     bool placed_ = false;
+    bool ownWindowFocused_ = false; // another window of this program has the focus
+    QRect requested_;               // the client geometry last asked of the window system
     bool closed_ = false;
 };
 

@@ -31,6 +31,7 @@ QPainter& QtCanvas::painter() {
     drawn_ = true;
     if (external_) return *external_;
     if (!own_) {
+        if (prepare_) prepare_();
         own_ = std::make_unique<QPainter>(device_);
         own_->setFont(font_);
     }

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -29,6 +30,9 @@ class QtCanvas : public Canvas {
 
     // Ends the canvas's own painter so that the device can be read or handed on.
     void end();
+    // Runs before the canvas's own painter begins on the device, so that the
+    // owner can replace the device's contents first (a new pixel ratio).
+    void beforeDrawing(std::function<void()> prepare) { prepare_ = std::move(prepare); }
     // Whether anything was drawn since the last call.
     bool takeDrawn() { return std::exchange(drawn_, false); }
 
@@ -47,6 +51,7 @@ class QtCanvas : public Canvas {
     QPaintDevice* device_ = nullptr;
     std::unique_ptr<QPainter> own_;
     QPainter* external_ = nullptr;
+    std::function<void()> prepare_;
     QFont font_;
     std::optional<QFontMetrics> metrics_;
     bool drawn_ = false;

@@ -146,11 +146,20 @@ TEST_F(Import, TableCopiedTwiceIsSkippedAndNotWritten) {
 }
 
 TEST_F(Import, LineFeedsAloneAreRowEndsToo) {
-    std::string text = sample("purchases-table.txt");
-    std::erase(text, '\r');
-    copy(text);
-    ImportClipboard(app);
-    EXPECT_EQ(registerOf('Z').size(), 6u);
+    const std::string crLf = sample("purchases-table.txt");
+    std::string lf = crLf;
+    std::erase(lf, '\r');
+    std::string mixed; // every other line ends with LF alone
+    for (size_t at = 0, line = 0; at < crLf.size(); ++at)
+        if (crLf[at] != '\r' || line++ % 2 == 0) mixed += crLf[at];
+    for (const std::string& text : {lf, mixed}) {
+        TempDir fresh;
+        app.config.DataPrefix = fresh.str() + "KSeF";
+        copy(text);
+        ImportClipboard(app);
+        EXPECT_EQ(fresh.read("KSeF-Z.OKS"), sample("purchases-register-z.oks"));
+        EXPECT_EQ(fresh.read("KSeF-Z.TXT"), sample("purchases-hints-z.txt"));
+    }
 }
 
 TEST_F(Import, ForeignSalesAreRefusedWhole) {

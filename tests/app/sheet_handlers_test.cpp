@@ -73,6 +73,21 @@ TEST_F(MarkingTest, ClickMarksAtTheNextTickAndClickAgainUnmarks) {
     EXPECT_EQ(t.history().back(), "Zaznaczonych faktur 0,   poz. 5");
 }
 
+// Coming back to the form resumes the import and closes an open question, like
+// a click, but marks nothing, wherever the pointer is.
+TEST_F(MarkingTest, ActivationResumesAndClosesTheQuestionButNeverMarks) {
+    t.window.pointerY = rowY(1);
+    t.app.form.BBimp.enabled = true; // the import switched itself off
+    t.app.form.Pusu.visible = true;
+    FormActivate(t.app);
+    EXPECT_FALSE(t.app.form.BBimp.enabled);
+    EXPECT_FALSE(t.app.form.Pusu.visible);
+    FormActivate(t.app); // and with no question open
+    EXPECT_FALSE(t.app.shell.PendingClick);
+    ToggleMark(t.app);
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 0, 0, 0}));
+}
+
 TEST_F(MarkingTest, ClickFollowsItsEntryWhenTheSheetChangesBeforeTheTick) {
     click(2); // FV/3
     // An import at the tick before this one put an earlier entry in front.

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "core/app.h"
+#include "core/clipboard_ops.h"
+#include "fakes/fake_ports.h"
 #include "qt/qt_clipboard.h"
 #include "qt/qt_clock.h"
 #include "qt/qt_printer.h"
@@ -45,6 +48,51 @@ TEST(QtClipboardTest, EmptyTextEmptiesTheClipboard) {
     image->setImageData(QImage(2, 2, QImage::Format_RGB32));
     QGuiApplication::clipboard()->setMimeData(image);
     EXPECT_FALSE(clipboard.hasText());
+}
+
+// A large text copied in another program is fetched and converted once, not
+// at every tick: reads between changes get the text of the last fetch.
+TEST(QtClipboardTest, FetchesOnlyAfterAChange) {
+    QtClipboard clipboard(QtClipboard::ChangeNotices::Trusted);
+    test::TestApp fakes;
+    App app{Ports{fakes.window, clipboard, fakes.shell, fakes.printer, fakes.canvas, fakes.clock}};
+
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("Nr KSeF\tŁódź\r\n"));
+    for (int read = 0; read < 3; ++read) {
+        ASSERT_TRUE(clipboard.hasText());
+        EXPECT_EQ(clipboard.text(), pl("Nr KSeF\tŁódź\r\n"));
+    }
+    EXPECT_EQ(clipboard.fetches(), 1);
+
+    // Another program's change.
+    QGuiApplication::clipboard()->setText(QStringLiteral("drugi"));
+    EXPECT_EQ(clipboard.text(), "drugi");
+    EXPECT_EQ(clipboard.text(), "drugi");
+    EXPECT_EQ(clipboard.fetches(), 2);
+
+    // The program's own copies, as after a KSeF number and after an import.
+    CopyToClipboard(app, "1234567890");
+    EXPECT_EQ(clipboard.text(), "1234567890");
+    EXPECT_EQ(clipboard.fetches(), 3);
+    CopyToClipboard(app, "");
+    EXPECT_FALSE(clipboard.hasText());
+    EXPECT_EQ(clipboard.text(), "");
+    EXPECT_EQ(clipboard.fetches(), 4);
+
+    // Something that is no text.
+    auto* image = new QMimeData;
+    image->setImageData(QImage(2, 2, QImage::Format_RGB32));
+    QGuiApplication::clipboard()->setMimeData(image);
+    EXPECT_FALSE(clipboard.hasText());
+    EXPECT_EQ(clipboard.fetches(), 5);
+}
+
+TEST(QtClipboardTest, WithoutChangeNoticesEveryReadFetches) {
+    QtClipboard clipboard(QtClipboard::ChangeNotices::Absent);
+    QGuiApplication::clipboard()->setText(QStringLiteral("KSeF"));
+    EXPECT_EQ(clipboard.text(), "KSeF");
+    EXPECT_EQ(clipboard.text(), "KSeF");
+    EXPECT_EQ(clipboard.fetches(), 2);
 }
 
 TEST(QtShellTest, WebAddressesStayAddressesAndPathsBecomeFiles) {

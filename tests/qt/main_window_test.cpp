@@ -7,11 +7,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QtMath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -22,6 +24,8 @@
 #include "fakes/temp_dir.h"
 #include "qt/form_widgets.h"
 #include "qt/qt_text.h"
+#include "sheet/sheet_builder.h"
+#include "sheet/sheet_painter.h"
 #include "text/cp1250.h"
 
 namespace ksef {
@@ -156,7 +160,8 @@ TEST_F(WindowTest, WidgetsFollowTheModel) {
         }
         EXPECT_EQ(!w->isHidden(), c->visible) << c->name;
         EXPECT_EQ(w->testAttribute(Qt::WA_Disabled), !c->enabled) << c->name;
-        EXPECT_EQ(w->toolTip(), toQString(c->hint)) << c->name;
+        const bool showsHint = c->kind == ControlKind::GlyphButton;
+        EXPECT_EQ(w->toolTip(), showsHint ? toQString(c->hint) : QString()) << c->name;
     }
     EXPECT_EQ(static_cast<BevelPanel*>(window->widget("Psta"))->caption(),
               QString::fromUtf8("Zażółć gęślą jaźń"));
@@ -294,6 +299,120 @@ TEST_F(WindowTest, ClicksOnTheSheetReachTheirHandlersWithTheImageRow) {
     EXPECT_EQ(r.calls, std::vector<std::string>{"A4LKlik"});
 }
 
+// A keyboard user confirms with Enter on the focused button, "TAK" above all.
+TEST_F(WindowTest, EnterClicksTheFocusedButton) {
+    std::vector<std::string> calls;
+    auto record = [&calls](const char* name) {
+        return [&calls, name](App&) { calls.push_back(name); };
+    };
+    Handlers h = Handlers::standard();
+    h.activate = {};
+    h.impKlik = record("impKlik");
+    h.endKlik = record("endKlik");
+    h.A4LKlik = record("A4LKlik");
+    h.usuKlik = record("usuKlik");
+    h.zazKlik = record("zazKlik");
+    h.druKlik = record("druKlik");
+    h.drwKlik = record("drwKlik");
+    h.zatKlik = record("zatKlik");
+    h.govKlik = record("govKlik");
+    h.potKlik = record("potKlik");
+    start(h);
+    struct Case {
+        const char* button;
+        const char* handler;
+    } cases[] = {{"BBusu", "usuKlik"}, {"BBnus", "A4LKlik"}, {"BBimp", "impKlik"},
+                 {"BBend", "endKlik"}, {"BBzaz", "zazKlik"}, {"BBdru", "druKlik"},
+                 {"BBdrw", "drwKlik"}, {"BBzat", "zatKlik"}, {"BBgov", "govKlik"},
+                 {"BBpot", "potKlik"}};
+    for (const Case& c : cases) {
+        for (Control* control : app().form.controls())
+            if (control->name == c.button) control->enabled = true;
+        window->sync();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            calls.clear();
+            const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(window->widget(c.button), &press);
+            EXPECT_EQ(calls, std::vector<std::string>{c.handler}) << c.button << " " << key;
+        }
+    }
+
+    // A held key clicks once; Ctrl+Enter is no click.
+    calls.clear();
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(window->widget("BBusu"), &repeat);
+    QKeyEvent control(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::sendEvent(window->widget("BBusu"), &control);
+    EXPECT_TRUE(calls.empty());
+}
+
+// The form's activation fires when the focus comes back to it from a window
+// of the program's own (a dialog), and at its start: the import resumes and
+// an open question closes, as on a click, but no mark changes, wherever the
+// pointer is. The form's own drop-down lists are no activation.
+TEST_F(WindowTest, ActivationInsideTheProgramResumesButNeverMarks) {
+    std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
+                               folder.path() / "26" / "KSeF-Z.OKS");
+    start();
+    // The first activation, at the start, hides the delete panel the form is
+    // created with.
+    EXPECT_FALSE(app().form.Pusu.visible);
+    EXPECT_TRUE(window->widget("Pusu")->isHidden());
+    for (int i = 0; i < 3; ++i)
+        window->tick();
+    auto marks = [this] {
+        std::vector<int> m;
+        for (const TInvoice& entry : app().reg.Entries)
+            m.push_back(entry.mark);
+        return m;
+    };
+    const std::vector<int> before = marks();
+    ASSERT_GE(app().sheet.SheetEntryCount(), 2);
+    QWidget* sheet = window->widget("A4");
+    QCursor::setPos(sheet->mapToGlobal(QPoint(40, int(49 * app().shell.SheetPixelHeight / 560))));
+    ASSERT_GT(window->pointerImageY(), 0);
+    auto activate = [](QWidget* w) {
+        w->activateWindow();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+
+    // A drop-down list opened and closed.
+    app().shell.IdleLimit = app().shell.TickCount + 1;
+    window->tick();
+    ASSERT_TRUE(app().form.BBimp.enabled);
+    app().form.Pusu.visible = true;
+    window->sync();
+    auto* sheets = widget<QComboBox>("CBark");
+    sheets->showPopup();
+    QCoreApplication::processEvents();
+    sheets->hidePopup();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app().form.BBimp.enabled);
+    EXPECT_TRUE(app().form.Pusu.visible);
+
+    // Back from a dialog, with the question open and the import off.
+    QWidget dialog(window.get(), Qt::Dialog);
+    dialog.show();
+    activate(&dialog);
+    ASSERT_EQ(QGuiApplication::focusWindow(), dialog.windowHandle());
+    dialog.hide();
+    activate(window.get());
+    ASSERT_EQ(QGuiApplication::focusWindow(), window->windowHandle());
+    EXPECT_FALSE(app().form.BBimp.enabled) << "the import resumes";
+    EXPECT_FALSE(app().form.Pusu.visible) << "the question closes";
+
+    // And once more with no question open: the pointer's row keeps its mark.
+    dialog.show();
+    activate(&dialog);
+    dialog.hide();
+    activate(window.get());
+    window->tick();
+    EXPECT_EQ(marks(), before);
+    EXPECT_FALSE(app().shell.PendingClick);
+}
+
 TEST_F(WindowTest, IdleSwitchOffAndResumeThroughTheButton) {
     start();
     window->tick();
@@ -350,6 +469,91 @@ TEST_F(WindowTest, FormPaintDrawsIntoTheSheetImageThatA4Shows) {
     const QImage shown = window->widget("A4")->grab().toImage();
     EXPECT_EQ(shown.pixelColor(10, 10), QColor(255, 0, 0));
     EXPECT_EQ(window->sheetImage().size(), QSize(kSheetImageWidth, kSheetImageHeight));
+}
+
+// The sheet is drawn at the screen's own resolution; the rules keep their
+// logical pixels. Run again at a scale of 200 % (ksef_qt_tests_ratio2).
+TEST_F(WindowTest, SheetAtTheScreensPixelRatio) {
+    std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
+                               folder.path() / "26" / "KSeF-Z.OKS");
+    start();
+    for (int i = 0; i < 3; ++i)
+        window->tick();
+    ASSERT_GE(app().sheet.SheetEntryCount(), 3);
+    for (TInvoice& entry : app().reg.Entries) // the import left them marked
+        entry.mark = 0;
+    BuildSheet(app());
+    window->sync();
+
+    const qreal ratio = window->devicePixelRatioF();
+    const QByteArray expected = qgetenv("KSEF_EXPECT_RATIO");
+    if (!expected.isEmpty()) {
+        EXPECT_EQ(ratio, expected.toDouble());
+    }
+    {
+        const QImage& image = window->sheetImage();
+        EXPECT_EQ(image.devicePixelRatio(), ratio);
+        EXPECT_EQ(image.size(),
+                  QSize(qCeil(kSheetImageWidth * ratio), qCeil(kSheetImageHeight * ratio)));
+    }
+
+    // A click on the second row marks it, after the next tick, on its band.
+    const double scale = app().shell.SheetPixelHeight / 560.0;
+    const int rowY = int(49 * scale); // sheet units 43 to 55 answer for row 2
+    QWidget* sheet = window->widget("A4");
+    mouse(sheet, QEvent::MouseButtonPress, QPoint(40, rowY));
+    mouse(sheet, QEvent::MouseButtonRelease, QPoint(40, rowY));
+    window->tick();
+    EXPECT_EQ(app().sheet.SheetEntries[1].mark, 1);
+    EXPECT_EQ(app().sheet.SheetEntries[0].mark, 0);
+
+    // The band, looked up in device pixels, in the image and on the screen.
+    const QPointF band(14 * scale, 48.5 * scale);
+    const QPoint device = (band * ratio).toPoint();
+    EXPECT_EQ(window->sheetImage().pixelColor(device), toQColor(0xF0F0F0));
+    const QImage shown = sheet->grab().toImage();
+    EXPECT_EQ(shown.devicePixelRatio(), ratio);
+    EXPECT_EQ(shown.pixelColor(device), toQColor(0xF0F0F0));
+    const QPoint unmarked = (QPointF(14 * scale, 61.5 * scale) * ratio).toPoint();
+    EXPECT_EQ(shown.pixelColor(unmarked), toQColor(kPageColour));
+}
+
+// Moved to a screen of another ratio, the window draws its next sheet at
+// that ratio. Run on two screens by ksef_qt_tests_two_screens.
+TEST_F(WindowTest, SheetFollowsTheScreensPixelRatio) {
+    std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
+                               folder.path() / "26" / "KSeF-Z.OKS");
+    start();
+    QScreen* here = window->screen();
+    QScreen* there = nullptr;
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->devicePixelRatio() != here->devicePixelRatio()) there = screen;
+    if (!there) GTEST_SKIP() << "needs two screens of different pixel ratios";
+    for (int i = 0; i < 3; ++i)
+        window->tick();
+    ASSERT_EQ(window->screen(), here);
+    EXPECT_EQ(window->sheetImage().devicePixelRatio(), here->devicePixelRatio());
+
+    // The user drags the window onto the other screen; it stays there.
+    window->move(there->geometry().topLeft() + QPoint(40, 40));
+    QCoreApplication::processEvents();
+    window->tick();
+    ASSERT_EQ(window->screen(), there);
+
+    window->repaint();
+    const qreal ratio = there->devicePixelRatio();
+    const QImage& image = window->sheetImage();
+    EXPECT_EQ(image.devicePixelRatio(), ratio);
+    EXPECT_EQ(image.size(),
+              QSize(qCeil(kSheetImageWidth * ratio), qCeil(kSheetImageHeight * ratio)));
+    // The sheet is there at that ratio: ink in the first row's number cell,
+    // in device pixels.
+    const double scale = app().shell.SheetPixelHeight / 560.0;
+    bool ink = false;
+    for (int y = int(30 * scale * ratio); y < int(37 * scale * ratio) && !ink; ++y)
+        for (int x = int(17 * scale * ratio); x < int(88 * scale * ratio) && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 100;
+    EXPECT_TRUE(ink);
 }
 
 TEST_F(WindowTest, WindowPortMeasuresInTheFormFontAndKnowsTheScreen) {

@@ -2,12 +2,13 @@
 # The real program under Xvfb: another program (xclip) puts a KSeF table on
 # the X11 clipboard, in Unicode as a browser does, while the program runs; the
 # program imports it into the register and hint list and empties the clipboard.
+# A table copied while the import is paused is imported when it resumes.
 # Usage: bash test_import_x11_clipboard.sh <path of KSeF> <source dir>
 set -euo pipefail
 exe=$(realpath "$1")
 src=$(realpath "$2")
 data="$src/tests/data"
-for tool in Xvfb xclip iconv; do
+for tool in Xvfb xclip xdotool iconv; do
   if ! command -v "$tool" >/dev/null; then echo "$tool is not installed"; exit 1; fi
 done
 
@@ -51,9 +52,24 @@ clipboard_text() { timeout 5 xclip -selection clipboard -o 2>/dev/null || true; 
 sleep 2 # past the first tick's start-up
 fail=0
 
-# Purchases, as UTF-8 text owned by another program.
+# Another company's sales pause the import ("xS" at the end of the caption);
+# a table copied meanwhile stays on the clipboard until a click on the sheet
+# resumes the import.
+caption() { xdotool search --name "Import danych KSeF" getwindowname 2>/dev/null | head -1; }
+LC_ALL=C sed 's/3330007771-/9999999999-/g' "$data/sales-table.txt" | iconv -f CP1250 -t UTF-8 |
+  xclip -selection clipboard -i
+for _ in $(seq 1 50); do
+  case "$(caption)" in *xS) break;; esac
+  sleep 0.2
+done
+case "$(caption)" in *xS) ;; *) echo "the import did not pause: [$(caption)]"; exit 1;; esac
 iconv -f CP1250 -t UTF-8 "$data/purchases-table.txt" | xclip -selection clipboard -i
-if ! wait_for "$tmp/26/KSeF-Z.TXT" 20; then echo "no purchase hint list"; exit 1; fi
+sleep 3
+if [ -e "$tmp/26/KSeF-Z.TXT" ]; then echo "imported while paused"; fail=1; fi
+xdotool mousemove 100 500 click 1 # on the sheet
+
+# Purchases, as UTF-8 text owned by another program.
+if ! wait_for "$tmp/26/KSeF-Z.TXT" 20; then echo "no purchase hint list after resuming"; exit 1; fi
 sleep 0.5
 cmp "$tmp/26/KSeF-Z.OKS" "$data/purchases-register-z.oks" || { echo "purchase register differs"; fail=1; }
 cmp "$tmp/26/KSeF-Z.TXT" "$data/purchases-hints-z.txt" || { echo "purchase hint list differs"; fail=1; }

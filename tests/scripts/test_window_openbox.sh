@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The window under a real window manager (openbox) on Xvfb. First the window
+# tests that need one: a window manager that answers late, and switching to
+# another program and back. Then the real program, started again and again,
+# each time with a fresh openbox: after the start-up layout its frame must
+# stand at 1,1 and reach down to 29 pixels above the screen's bottom edge,
+# every time, also when the window manager is busy as the program starts.
+# Usage: bash test_window_openbox.sh <path of KSeF> <source dir> [starts]
+set -uo pipefail
+ksef=$(realpath "$1")
+tests="$(dirname "$ksef")/tests/ksef_qt_tests"
+starts=${3:-${KSEF_OPENBOX_STARTS:-10}}
+for tool in Xvfb openbox xdotool xwininfo xprop xmessage; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed (tools/setup.sh)"; exit 1; }
+done
+
+tmp=$(mktemp -d)
+xvfb= manager= app=
+stop() { # pid...
+  for p in "$@"; do
+    [ -n "$p" ] || continue
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+}
+cleanup() {
+  stop "$app" "$manager" "$xvfb"
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Without -noreset the server restarts whenever its last client leaves, as it
+# does between two starts, and a program connecting then fails.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb=$!
+for _ in $(seq 1 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || { cat "$tmp/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=":$(tr -d '\n' <"$tmp/display")"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+start_manager() {
+  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+  manager=$!
+}
+# Running: the window that the root names as the window manager's own exists
+# (the name stays on the root after a window manager has ended).
+manager_ready() {
+  local check
+  for _ in $(seq 1 100); do
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
+    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q Openbox && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The window tests under openbox.
+if [ -x "$tests" ]; then
+  start_manager
+  manager_ready || fail "openbox did not start"
+  KSEF_WINDOW_MANAGER=openbox KSEF_WINDOW_MANAGER_PID=$manager \
+    "$tests" --gtest_filter='WindowManagerTest.*' >"$tmp/tests.log" 2>&1 ||
+    { cat "$tmp/tests.log"; fail "window tests under openbox"; }
+  grep -q 'SKIPPED' "$tmp/tests.log" && { cat "$tmp/tests.log"; fail "window tests skipped"; }
+  grep -E '^\[  PASSED  \]' "$tmp/tests.log"
+  stop "$manager"
+  manager=
+fi
+
+# The real program, each time with a window manager just started. The last
+# time the window manager is held still for the program's first seconds, as
+# one that is busy at the start of a session.
+mkdir -p "$tmp/run/26"
+cd "$tmp/run"
+screen_height=1024
+placed=0
+for n in $(seq 1 "$starts"); do
+  start_manager
+  manager_ready || fail "openbox did not start"
+  busy=$([ "$n" -eq "$starts" ] && echo 1)
+  [ -n "$busy" ] && kill -STOP "$manager"
+  "$ksef" x "$tmp/run/26/KSeF" 2611 3330007771 'Firma Demo Sp. z o.o.' >"$tmp/ksef.log" 2>&1 &
+  app=$!
+  if [ -n "$busy" ]; then
+    sleep 2.5
+    kill -CONT "$manager"
+  fi
+  window=""
+  for _ in $(seq 1 100); do
+    window=$(xdotool search --onlyvisible --name "Import danych KSeF" 2>/dev/null | head -1)
+    if [ -n "$window" ]; then
+      # The caption counts the ticks; the layout is the first tick's.
+      ticks=$(xdotool getwindowname "$window" 2>/dev/null | sed -nE 's/.*wersja 3\.5 +([0-9]+).*/\1/p')
+      [ -n "$ticks" ] && [ "$ticks" -ge 2 ] && break
+    fi
+    kill -0 "$app" 2>/dev/null || { cat "$tmp/ksef.log"; fail "start $n: KSeF ended"; }
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "start $n: no window"
+  for when in "after the layout" "a second later"; do
+    [ "$when" = "a second later" ] && sleep 1
+    info=$(xwininfo -id "$window")
+    x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
+    h=$(awk '/Height:/ { print $2 }' <<<"$info")
+    # left, right, top, bottom
+    read -r left _ top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+    frame="$((x - left)),$((y - top)) height $((h + top + bottom))"
+    [ "$frame" = "1,1 height $((screen_height - 29))" ] ||
+      fail "start $n, $when: frame at $frame, not at 1,1 height $((screen_height - 29))"
+  done
+  placed=$((placed + 1))
+  stop "$app" "$manager"
+  app= manager=
+done
+echo "OK: placed at 1,1 and $((screen_height - 29)) high in $placed of $starts starts under openbox"
