@@ -31,21 +31,6 @@ struct Page {
     int Y(int y) const { return RoundHalfEven(y * g.s) + g.top; }
 };
 
-bool isTextKind(char kind) {
-    switch (kind) {
-    case 'T':
-    case 't':
-    case 'C':
-    case 'c':
-    case 'P':
-    case 'p':
-    case 'q':
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool stopped(const App& app) {
     return !app.form.BBzat.visible;
 }
@@ -135,7 +120,7 @@ PageAnswer RenderSheetPage(App& app, Canvas& canvas, int pageWidth, int pageHeig
         for (const SheetLine& line : lines) {
             if (line.kind == 'F') continue; // printed texts keep their own faces
             if (stopped(app)) return PageAnswer::Stopped;
-            const bool text = isTextKind(line.kind);
+            const bool text = IsTextKind(line.kind);
             const bool rule = line.kind == 'G' || line.kind == 'L';
             const bool fill = line.kind == 'K';
             if (pass == 0 && (text || rule || fill))

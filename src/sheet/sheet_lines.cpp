@@ -70,6 +70,21 @@ Colour LineColour(std::string_view text, std::mt19937& random) {
     return value;
 }
 
+bool IsTextKind(char kind) {
+    switch (kind) {
+    case 'T':
+    case 't':
+    case 'C':
+    case 'c':
+    case 'P':
+    case 'p':
+    case 'q':
+        return true;
+    default:
+        return false;
+    }
+}
+
 SheetLine ReadSheetLine(std::string_view text) {
     SheetLine line;
     std::string rest(text);

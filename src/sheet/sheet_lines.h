@@ -29,6 +29,9 @@ int16_t ReadNumber(std::string& lineRest);
 // as $BBGGRR; missing digits are random light ones (C to F).
 Colour LineColour(std::string_view text, std::mt19937& random);
 
+// Text cells: T, t, C, c, P, p and q.
+bool IsTextKind(char kind);
+
 // One line taken apart: kind, then the box with top <= bottom and left <= right
 // and the text without leading spaces; for an F line the two font names.
 struct SheetLine {

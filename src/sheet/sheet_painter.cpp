@@ -46,21 +46,6 @@ struct Paint {
     }
 };
 
-bool isTextKind(char kind) {
-    switch (kind) {
-    case 'T':
-    case 't':
-    case 'C':
-    case 'c':
-    case 'P':
-    case 'p':
-    case 'q':
-        return true;
-    default:
-        return false;
-    }
-}
-
 void fillStep(Paint& p, int pass, const SheetLine& line) {
     if (pass == 0) return p.measure(line.top, line.left);
     if (pass != 1) return;
@@ -224,7 +209,7 @@ void PaintSheet(App& app) {
             if (line.kind == 'F') {
                 s.TextFontName = line.textFont;
                 s.TagFontName = line.tagFont;
-            } else if (isTextKind(line.kind)) {
+            } else if (IsTextKind(line.kind)) {
                 textStep(p, pass, line);
             } else if (line.kind == 'G' || line.kind == 'L') {
                 ruleStep(p, pass, line);

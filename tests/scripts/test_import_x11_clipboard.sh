@@ -22,17 +22,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb chooses a free display itself and tells its number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb=$!
-for _ in $(seq 1 100); do
-  [ -s "$tmp/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$tmp/display" ]; then echo "Xvfb did not start:"; cat "$tmp/xvfb.log"; exit 1; fi
-export DISPLAY=":$(tr -d '\n' <"$tmp/display")"
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
+. "$(dirname "$0")/x11_helpers.sh"
+start_xvfb "$tmp" || { echo "Xvfb did not start"; exit 1; }
 
 mkdir -p "$tmp/work" "$tmp/26"
 cd "$tmp/work" # no OLD.pas: the clipboard is the only source

@@ -16,13 +16,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb=$!
-for _ in $(seq 1 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || { echo "Xvfb did not start:"; cat "$tmp/xvfb.log"; exit 1; }
+. "$(dirname "$0")/x11_helpers.sh"
+start_xvfb "$tmp" || { echo "Xvfb did not start"; exit 1; }
 
-DISPLAY=":$(tr -d '\n' <"$tmp/display")" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=1.5 \
-  "$tests" --gtest_filter='SheetOnScreen.*' >"$tmp/out.log" 2>&1 ||
+QT_SCALE_FACTOR=1.5 "$tests" --gtest_filter='SheetOnScreen.*' >"$tmp/out.log" 2>&1 ||
   { cat "$tmp/out.log"; exit 1; }
 grep -q '\[  PASSED  \] 1 test' "$tmp/out.log" || { cat "$tmp/out.log"; echo "not run"; exit 1; }
 grep '^ratio' "$tmp/out.log"

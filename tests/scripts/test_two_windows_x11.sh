@@ -20,23 +20,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_display() { # name: starts an Xvfb, whose display goes to $display
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/$1.display" \
-    >"$tmp/$1.xvfb.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 1 100); do
-    [ -s "$tmp/$1.display" ] && break
-    sleep 0.1
-  done
-  [ -s "$tmp/$1.display" ] || { echo "Xvfb did not start:"; cat "$tmp/$1.xvfb.log"; exit 1; }
-  display=":$(tr -d '\n' <"$tmp/$1.display")"
-}
-start_display first
-first=$display
-start_display second
-second=$display
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
+. "$(dirname "$0")/x11_helpers.sh"
+mkdir -p "$tmp/x1" "$tmp/x2"
+start_xvfb "$tmp/x1" || { echo "Xvfb did not start"; exit 1; }
+first=$DISPLAY
+pids+=("$xvfb")
+start_xvfb "$tmp/x2" || { echo "Xvfb did not start"; exit 1; }
+second=$DISPLAY
+pids+=("$xvfb")
 
 mkdir -p "$tmp/26" "$tmp/first" "$tmp/second"
 cp "$data/register-z.oks" "$tmp/26/KSeF-Z.OKS" # three purchases, one of them marked

@@ -23,16 +23,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb=$!
-for _ in $(seq 1 100); do
-  [ -s "$tmp/display" ] && break
-  sleep 0.1
-done
-[ -s "$tmp/display" ] || { cat "$tmp/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(tr -d '\n' <"$tmp/display")"
-unset WAYLAND_DISPLAY BROWSER XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION
-export QT_QPA_PLATFORM=xcb
+. "$(dirname "$0")/x11_helpers.sh"
+start_xvfb "$tmp" || fail "Xvfb did not start"
+unset BROWSER XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION
 
 # The stand-in browser: the desktop's handler of http and https.
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share"
