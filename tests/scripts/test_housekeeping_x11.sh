@@ -30,18 +30,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 . "$(dirname "$0")/x11_helpers.sh"
 start_xvfb "$tmp" || fail "Xvfb did not start"
-unset BROWSER XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION
-
 # A private desktop whose handler of PDF files records what it is asked to open.
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share"
-export XDG_DATA_DIRS="$tmp/none"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications"
-printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$tmp/opened" >"$tmp/viewer.sh"
-chmod +x "$tmp/viewer.sh"
-printf '[Desktop Entry]\nType=Application\nName=Viewer\nExec=%s %%u\nMimeType=application/pdf;\n' \
-  "$tmp/viewer.sh" >"$XDG_DATA_HOME/applications/ksef-test-viewer.desktop"
-printf '[Default Applications]\napplication/pdf=ksef-test-viewer.desktop\n' \
-  >"$XDG_CONFIG_HOME/mimeapps.list"
+stand_in_desktop "$tmp/opened" application/pdf
 
 # The program in a folder of its own (KSeF.INI lives beside it); the company
 # with its purchase register imported.

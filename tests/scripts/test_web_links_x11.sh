@@ -25,19 +25,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 . "$(dirname "$0")/x11_helpers.sh"
 start_xvfb "$tmp" || fail "Xvfb did not start"
-unset BROWSER XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION
-
 # The stand-in browser: the desktop's handler of http and https.
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share"
-export XDG_DATA_DIRS="$tmp/none"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications"
-printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$tmp/visited" >"$tmp/browser.sh"
-chmod +x "$tmp/browser.sh"
-printf '[Desktop Entry]\nType=Application\nName=Browser\nExec=%s %%u\n%s\n' "$tmp/browser.sh" \
-  'MimeType=x-scheme-handler/http;x-scheme-handler/https;' \
-  >"$XDG_DATA_HOME/applications/ksef-test-browser.desktop"
-printf '[Default Applications]\n%s\n%s\n' 'x-scheme-handler/http=ksef-test-browser.desktop' \
-  'x-scheme-handler/https=ksef-test-browser.desktop' >"$XDG_CONFIG_HOME/mimeapps.list"
+stand_in_desktop "$tmp/visited" x-scheme-handler/http x-scheme-handler/https
 
 mkdir -p "$tmp/prog" "$tmp/26" "$tmp/work"
 cp "$exe" "$tmp/prog/KSeF"

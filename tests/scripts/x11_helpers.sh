@@ -24,3 +24,24 @@ start_xvfb() { # work folder
   cat "$1/xvfb.log"
   return 1
 }
+
+# A private desktop in $tmp/home whose handler of the given MIME types (as
+# xdg-open finds it) records every address or file it is asked to open, one a
+# line, in the record file.
+stand_in_desktop() { # record-file mime-type...
+  local record=$1 types="" defaults="" type
+  shift
+  unset BROWSER XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION
+  export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share"
+  export XDG_DATA_DIRS="$tmp/none"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$record" >"$tmp/stand-in.sh"
+  chmod +x "$tmp/stand-in.sh"
+  for type in "$@"; do
+    types+="$type;"
+    defaults+="$type=ksef-test-stand-in.desktop"$'\n'
+  done
+  printf '[Desktop Entry]\nType=Application\nName=Stand-in\nExec=%s %%u\nMimeType=%s\n' \
+    "$tmp/stand-in.sh" "$types" >"$XDG_DATA_HOME/applications/ksef-test-stand-in.desktop"
+  printf '[Default Applications]\n%s' "$defaults" >"$XDG_CONFIG_HOME/mimeapps.list"
+}
