@@ -25,8 +25,7 @@ namespace ksef {
 constexpr int kSheetImageWidth = 1950;
 constexpr int kSheetImageHeight = 2800;
 
-// The handlers the window calls for the user's actions. Printing adds its
-// own here when it comes.
+// The handlers the window calls for the user's actions; tests replace them.
 struct Handlers {
     using Handler = std::function<void(App&)>;
     Handler activate; // the form's activation inside the program
