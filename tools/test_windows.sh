@@ -35,8 +35,22 @@ fi
 mkdir -p "$tmp/f"
 ln -s "$tmp/f" "$WINEPREFIX/dosdevices/f:"
 
+# Wine does not always hand on the exit code of a program that crashed (its
+# debugger answers instead), so the tests' own summary decides as well: every
+# test ran, and none failed.
+run_tests() {
+  local status=0
+  timeout 120 "$wine" "$out/tests/ksef_tests.exe" --gtest_brief=1 >"$tmp/run.log" 2>&1 || status=$?
+  cat "$tmp/run.log"
+  if [ "$status" -ne 0 ] || grep -q '^\[  FAILED  \]' "$tmp/run.log" ||
+    ! grep -q '^\[  PASSED  \] ' "$tmp/run.log"; then
+    echo "the unit tests failed under Wine (exit code $status)"
+    return 1
+  fi
+}
+
 cd "$root" # a folder on Wine's drive Z:, where the tests find their samples by Linux path
 echo "-- under the default Windows of Wine (English, code page 1252)"
-timeout 120 "$wine" "$out/tests/ksef_tests.exe" --gtest_brief=1
+run_tests
 echo "-- under a Polish Windows (code page 1250, decimal comma)"
-LC_ALL=pl_PL.UTF-8 timeout 120 "$wine" "$out/tests/ksef_tests.exe" --gtest_brief=1
+LC_ALL=pl_PL.UTF-8 run_tests

@@ -125,7 +125,10 @@ std::string DocumentRegisterCode(std::string_view ksefNo, std::string_view compa
 }
 
 std::vector<FoundDocument> FindDocuments(const std::string& folder, FolderListing& listing) {
-    const fs::path where = toFsPath(folder);
+    fs::path where = toFsPath(folder);
+    // "C:\Pobrane\" names the folder "C:\Pobrane": the library on Windows
+    // cannot list a folder named with its closing separator.
+    if (where.has_relative_path() && !where.has_filename()) where = where.parent_path();
     std::error_code ec;
     const fs::file_time_type changed = fs::last_write_time(where, ec);
     if (ec) {
