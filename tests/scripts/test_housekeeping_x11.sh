@@ -43,23 +43,7 @@ cd "$tmp/work"
 pid=$!
 
 alive() { kill -0 "$pid" 2>/dev/null || { cat "$tmp/out.log"; fail "the program ended"; }; }
-window=
-for _ in $(seq 1 100); do
-  window=$(xdotool search --name "Import danych KSeF" 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  alive
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window"
-sleep 3 # past the start-up screen and its layout
-
-# Controls anchored to the right and the bottom follow the laid-out window.
-read -r width height < <(xdotool getwindowgeometry "$window" |
-  sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
-dx=$((width - 492))
-dy=$((height - 272))
-click_at() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; sleep 0.3; }
-clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null || true; }
+wait_for_window || fail "no window"
 # The caption counts the ticks.
 tick_count() { xdotool getwindowname "$window" | sed -E 's/.*wersja 3\.5 +([0-9]+).*/\1/'; }
 

@@ -45,3 +45,29 @@ stand_in_desktop() { # record-file mime-type...
     "$tmp/stand-in.sh" "$types" >"$XDG_DATA_HOME/applications/ksef-test-stand-in.desktop"
   printf '[Default Applications]\n%s' "$defaults" >"$XDG_CONFIG_HOME/mimeapps.list"
 }
+
+# Waits for the program's window (its pid in $pid, its output in
+# $tmp/out.log) and past its start-up screen and layout; sets $window, and $dx
+# and $dy: how far the window grew from the form's 492 x 272, which the
+# controls anchored to the right and the bottom followed.
+wait_for_window() {
+  local width height
+  window=
+  for _ in $(seq 1 100); do
+    window=$(xdotool search --name "Import danych KSeF" 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || { cat "$tmp/out.log"; echo "the program ended"; return 1; }
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "no window"; return 1; }
+  sleep 3
+  read -r width height < <(xdotool getwindowgeometry "$window" |
+    sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+  dx=$((width - 492))
+  dy=$((height - 272))
+}
+
+# A click at a point of the window (button 1 unless given).
+click_at() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; sleep 0.3; }
+# The text on the X11 clipboard, empty when there is none.
+clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null || true; }
