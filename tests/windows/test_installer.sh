@@ -109,8 +109,10 @@ echo "-- the installed program imports a table"
 mkdir -p "$tmp/work" "$tmp/26"
 cp "$data/purchases-table.txt" "$tmp/work/OLD.pas"
 prefix_windows="Z:${tmp//\//\\}\\26\\KSeF"
-(cd "$tmp/work" && exec timeout 300 "$wine" "C:\\Program Files\\KSeF\\KSeF.exe" \
-  x "$prefix_windows" 2612 3330007771 "Firma Testowa" >"$tmp/out.log" 2>&1) &
+# Qt names the plugins it loads (WINEQT_ reaches the program as QT_).
+(cd "$tmp/work" && WINEQT_DEBUG_PLUGINS=1 WINEQT_FORCE_STDERR_LOGGING=1 \
+  timeout 300 "$wine" "C:\\Program Files\\KSeF\\KSeF.exe" \
+  x "$prefix_windows" 2612 3330007771 "Firma Testowa" >"$tmp/out.log" 2>&1) 2>/dev/null &
 pid=$!
 # Ticks come once a second and the import runs on the second; Qt's first
 # start in a fresh prefix is slow on a loaded machine.
@@ -121,9 +123,13 @@ for _ in $(seq 1 600); do
   running || break
   sleep 0.2
 done
-check "the program ended early: $(cat "$tmp/out.log")" running
+check "the program ended early: $(grep -v '^qt\.' "$tmp/out.log")" running
 check "the register differs from the expected bytes" cmp "$tmp/26/KSeF-Z.OKS" "$data/purchases-register-z.oks"
 check "the hint list differs from the expected bytes" cmp "$tmp/26/KSeF-Z.TXT" "$data/purchases-hints-z.txt"
+for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll; do
+  check "the installed $plugin was not loaded" \
+    grep -qF "\"C:/Program Files/KSeF/$plugin\" loaded library" "$tmp/out.log"
+done
 timeout 30 "$wineserver" -k || true
 wait "$pid" 2>/dev/null || true
 pid=
