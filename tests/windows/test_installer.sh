@@ -141,7 +141,8 @@ status=0
 timeout 180 "$wine" "C:\\Program Files\\KSeF\\Odinstaluj.exe" /S >"$tmp/uninstall.log" 2>&1 || status=$?
 wine_settled
 check "the uninstaller answered $status" [ "$status" -eq 0 ]
-left=$(cd "$program_files" && find . -mindepth 1 | sed 's|^\./||' | sort)
+left="(the folder is gone)"
+[ -d "$program_files" ] && left=$(cd "$program_files" && find . -mindepth 1 | sed 's|^\./||' | sort)
 check "the uninstaller left or took other files than KSeF.INI: $left" [ "$left" = "KSeF.INI" ]
 check "the uninstaller changed KSeF.INI" cmp -s "$tmp/KSeF.INI" "$program_files/KSeF.INI"
 check "the Start-menu entry is left" [ ! -e "$start_menu/KSeF.lnk" ]
