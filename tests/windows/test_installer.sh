@@ -11,7 +11,6 @@ set -euo pipefail
 out=$(realpath "$1")
 root=$(realpath "$2")
 data=$root/tests/data
-# shellcheck source=../scripts/x11_helpers.sh
 source "$root/tests/scripts/x11_helpers.sh"
 
 wine=/usr/lib/wine/wine64
@@ -39,7 +38,9 @@ check() { # message command...: reports the message when the command fails
 }
 # Waits until every Wine process of the prefix has ended (an NSIS uninstaller
 # hands its work to a copy of itself and returns at once).
-wine_settled() { timeout 120 "$wineserver" -w; }
+wine_settled() {
+  timeout 120 "$wineserver" -w || { echo "Wine's processes did not end within 2 minutes"; exit 1; }
+}
 running() { kill -0 "$pid" 2>/dev/null; }
 
 echo "-- the zip and the portable folder"
