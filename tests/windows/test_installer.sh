@@ -101,6 +101,8 @@ done < <(cd "$out/KSeF" && find . -type f | sed 's|^\./||')
 check "the uninstaller is missing" [ -f "$program_files/Odinstaluj.exe" ]
 check "the installer changed the user's KSeF.INI" cmp -s "$tmp/KSeF.INI" "$program_files/KSeF.INI"
 check "no Start-menu entry" [ -f "$start_menu/KSeF.lnk" ]
+check "the Start-menu entry does not start the installed program" \
+  grep -qxF 'C:\Program Files\KSeF\KSeF.exe' <(strings -a "$start_menu/KSeF.lnk" 2>/dev/null)
 check "the uninstaller is not registered" grep -qF "$uninstall_key" "$WINEPREFIX/system.reg"
 check "the registered uninstaller is not the installed one" \
   grep -qF '"QuietUninstallString"="\"C:\\Program Files\\KSeF\\Odinstaluj.exe\" /S"' \
