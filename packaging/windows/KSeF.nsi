@@ -15,6 +15,7 @@ ManifestDPIAware true
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
+!include "LogicLib.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KSeF"
 !define UNINSTALLER "Odinstaluj.exe"
@@ -34,12 +35,26 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Polish"
 
+; Program Files and HKLM need an administrator; without one (no UAC prompt,
+; or a silent run by a plain user) the files would silently not be written.
+!macro REQUIRE_ADMIN
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 != "admin"
+    MessageBox MB_ICONSTOP "Do tej operacji potrzebne są uprawnienia administratora." /SD IDOK
+    SetErrorLevel 740 ; ERROR_ELEVATION_REQUIRED
+    Quit
+  ${EndIf}
+!macroend
+
 Function .onInit
+  !insertmacro REQUIRE_ADMIN
   SetShellVarContext all
   SetRegView 64
 FunctionEnd
 
 Function un.onInit
+  !insertmacro REQUIRE_ADMIN
   SetShellVarContext all
   SetRegView 64
 FunctionEnd
