@@ -9,6 +9,7 @@ packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
   locales
   g++-mingw-w64-x86-64-posix googletest wine64
+  nsis zip unzip desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do
