@@ -91,7 +91,7 @@ TEST(HousekeepingWindow, DownloadFolderSetInThePanelAndADocumentFiledThere) {
     for (int i = 0; i < n; ++i)
         lines << history->item(i)->text();
     EXPECT_TRUE(lines.contains(QString::fromUtf8(" Widzę i przenoszę do ") +
-                               toQString(folder.str() + "26/KSeF/11/")));
+                               toQString(folder.str() + "26" + kSep + "KSeF" + kSep + "11" + kSep)));
     EXPECT_TRUE(lines.contains(QStringLiteral(" ") + QString::fromLatin1(kUpper)));
     EXPECT_EQ(qobject_cast<QComboBox*>(window.widget("CBrej"))->currentText(),
               QStringLiteral(" 2611Z "));
