@@ -54,7 +54,7 @@ TEST(HousekeepingWindow, DownloadFolderSetInThePanelAndADocumentFiledThere) {
     fs::copy_file(fs::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
                   folder.path() / "26" / "KSeF-Z.OKS");
     StartEnvironment environment{folder.str() + "KSeF",
-                                 {"x", folder.str() + "26/KSeF", "2611", "3330007771", "Firma"}};
+                                 {"x", folder.str() + "26" + kSep + "KSeF", "2611", "3330007771", "Firma"}};
     MainWindow window(environment, MainWindow::Timer::Stopped);
     window.show();
     QCoreApplication::processEvents();
