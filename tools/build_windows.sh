@@ -20,10 +20,18 @@ if [ ! -d "$host_cmake/Qt6CoreTools" ]; then
   echo "Debian's host Qt (qt6-base-dev-tools) is missing (tools/setup.sh installs it)"; exit 1
 fi
 
+# A build folder configured against another toolkit keeps that one's paths in
+# its cache (CMake ignores a changed toolchain file): start it afresh.
+toolchain=$qt/lib/cmake/Qt6/qt.toolchain.cmake
+if [ -f "$out/CMakeCache.txt" ] &&
+  [ "$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$out/CMakeCache.txt")" != "$toolchain" ]; then
+  rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles"
+fi
+
 # The toolkit's toolchain file names the one it was built with by a path of
 # the machine that built it: ours is chainloaded instead.
 bash "$root/tools/build.sh" "$out" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
   -DCMAKE_PREFIX_PATH="$qt" "$@"
