@@ -1,9 +1,9 @@
-# Cross-builds the Qt-free rules and their unit tests for 64-bit Windows with
-# Debian's MinGW-w64 (the POSIX-thread flavour, which has std::thread and
-# std::mutex). Everything is linked statically, so the programs run under Wine
-# without MinGW's DLLs beside them.
-#   cmake -S . -B build-mingw -G Ninja -DKSEF_BUILD_QT=OFF \
-#         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# Cross-builds for 64-bit Windows with Debian's MinGW-w64 (the POSIX-thread
+# flavour, which has std::thread and std::mutex). Programs link the MinGW
+# runtime as DLLs, as Qt's DLLs do; tools/build_windows.sh puts them beside
+# the programs. With Qt, this file is chainloaded by the Qt toolkit's own
+# toolchain file (tools/build_windows.sh); tools/build_qt_mingw.sh builds that
+# Qt with it as well.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -16,5 +16,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

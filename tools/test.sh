@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the plain build; its unit tests and the
 # end-to-end import once more under the Polish locale of our users; the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer; the rules and
-# their unit tests cross-built for Windows and run under Wine; the fuzz targets
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer; the whole
+# program cross-built for Windows and its tests run under Wine; the fuzz targets
 # for a bounded time; builds the benchmarks and prints the measurements.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,8 +26,8 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 bash "$root/tools/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKSEF_SANITIZE=ON
 ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
 
-echo "== Windows: the rules and their unit tests, built with MinGW-w64, run under Wine"
-bash "$root/tools/test_windows.sh" "$root/build-mingw"
+echo "== Windows: the whole program built with MinGW-w64, its tests run under Wine"
+bash "$root/tools/test_windows.sh" "$root/build-windows"
 
 if [ -f "$root/fuzz/run.sh" ]; then
   echo "== fuzz targets"

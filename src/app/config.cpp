@@ -71,9 +71,7 @@ void ReadCommandLine(App& app, const StartEnvironment& environment) {
 }
 
 std::string ComputeMachineKey() {
-    std::string key = primaryDriveSize();
-    if (key.size() < 3) key = fallbackDriveSize();
-    return key;
+    return machineKey();
 }
 
 std::vector<std::string> FilingFolderItems(const std::string& dataPrefix) {

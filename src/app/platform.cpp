@@ -4,6 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+#endif
+
 #include "text/paths.h"
 #include "text/short_text.h"
 #include "text/text_file.h"
@@ -26,7 +32,33 @@ std::string homeFolder() {
 }
 #endif
 
+std::string hex8(uint32_t value) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4)
+        text[size_t(i)] = digits[value & 0xF];
+    return text;
+}
+
 } // namespace
+
+std::string windowsDownloadFolder(bool driveDIsFolder, std::string userDownloads) {
+    if (driveDIsFolder || userDownloads.empty()) return "D:\\";
+    const char last = userDownloads.back();
+    if (last != '\\' && last != '/') userDownloads += '\\';
+    return userDownloads;
+}
+
+std::string windowsMachineKey(const std::string& driveDSize, uint32_t driveCSerial,
+                              std::u16string_view computerName) {
+    if (driveDSize.size() >= 3) return driveDSize;
+    uint32_t hash = 2166136261u; // FNV-1a over the name's UTF-16 units
+    for (char16_t unit : computerName) {
+        hash = (hash ^ (unit & 0xFFu)) * 16777619u;
+        hash = (hash ^ (unit >> 8)) * 16777619u;
+    }
+    return "C" + hex8(driveCSerial) + hex8(hash);
+}
 
 std::string platformPath(std::string_view windowsPath) {
     std::string path(windowsPath);
@@ -38,13 +70,30 @@ std::string platformPath(std::string_view windowsPath) {
 #ifdef _WIN32
 
 std::string defaultDownloadFolder() {
-    return "D:\\";
+    std::error_code error;
+    const bool driveD = std::filesystem::is_directory(L"D:\\", error);
+    std::string downloads;
+    PWSTR path = nullptr;
+    if (!driveD && SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &path)))
+        downloads = fromFsPath(std::filesystem::path(path));
+    CoTaskMemFree(path);
+    return windowsDownloadFolder(driveD, downloads);
 }
 std::string primaryDriveSize() {
     return sizeOf("D:\\");
 }
 std::string fallbackDriveSize() {
     return sizeOf("C:\\");
+}
+std::string machineKey() {
+    DWORD serial = 0;
+    if (!GetVolumeInformationW(L"C:\\", nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+        serial = 0;
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(name, &length)) length = 0;
+    return windowsMachineKey(primaryDriveSize(), serial,
+                             std::u16string_view(reinterpret_cast<const char16_t*>(name), length));
 }
 
 #else
@@ -74,6 +123,11 @@ std::string primaryDriveSize() {
 }
 std::string fallbackDriveSize() {
     return sizeOf("/");
+}
+std::string machineKey() {
+    std::string key = primaryDriveSize();
+    if (key.size() < 3) key = fallbackDriveSize();
+    return key;
 }
 
 #endif

@@ -231,10 +231,24 @@ TEST_F(ReadSettingsTest, MissingProgramFolderStartsWithDefaults) {
     EXPECT_TRUE(t.app.config.SettingsUnusable);
 }
 
-TEST(ComputeMachineKey, IsTheSizeOfARealFileSystem) {
+TEST(ComputeMachineKey, IsThisComputersStableKey) {
     const std::string key = ComputeMachineKey();
+    EXPECT_EQ(ComputeMachineKey(), key);
+#ifdef _WIN32
+    // Drive D: keys the computer by its size, as in every settings file so far.
+    std::error_code error;
+    const auto d = std::filesystem::space(L"D:\\", error);
+    if (!error) {
+        EXPECT_EQ(key, std::to_string(d.capacity));
+        return;
+    }
+    ASSERT_EQ(key.size(), 17u) << key;
+    EXPECT_EQ(key[0], 'C');
+    EXPECT_EQ(key.find_first_not_of("0123456789ABCDEF", 1), std::string::npos) << key;
+#else
     ASSERT_GE(key.size(), 3u);
     EXPECT_EQ(key.find_first_not_of("0123456789"), std::string::npos) << key;
+#endif
 }
 
 } // namespace

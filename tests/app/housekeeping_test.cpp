@@ -405,6 +405,21 @@ TEST(DownloadFolderOf, AddsTheClosingSeparatorOnlyWhenMissing) {
     EXPECT_EQ(DownloadFolderOf(""), "");
     EXPECT_EQ(DownloadFolderOf("Pobrane"), "Pobrane" + S);
     EXPECT_EQ(DownloadFolderOf("Pobrane" + S), "Pobrane" + S);
+#ifdef _WIN32
+    // As Windows users type them: drive letters, either slash, a bare drive.
+    struct Case {
+        const char* typed;
+        const char* folder;
+    } cases[] = {
+        {"D:\\", "D:\\"},
+        {"D:", "D:"}, // the drive's current folder, as Windows reads it
+        {"D:\\Pobrane", "D:\\Pobrane\\"},
+        {"C:/Users/Jan/Downloads/", "C:/Users/Jan/Downloads/"},
+        {"\\\\serwer\\pobrane", "\\\\serwer\\pobrane\\"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DownloadFolderOf(c.typed), c.folder) << c.typed;
+#endif
 }
 
 TEST(DocumentNames, MatchTheDownloadPatternWithoutRegardToCase) {

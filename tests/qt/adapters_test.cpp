@@ -103,16 +103,32 @@ TEST(QtShellTest, WebAddressesStayAddressesAndPathsBecomeFiles) {
         {"https://ksef.mf.gov.pl/web/login", QUrl("https://ksef.mf.gov.pl/web/login")},
         {"http://example.pl/a?b=1", QUrl("http://example.pl/a?b=1")},
         {"www.example.pl/x", QUrl("https://www.example.pl/x")},
+#ifdef _WIN32
+        // Paths as Windows writes them: drive letters, backslashes, shares.
+        {"C:\\srv\\ksef\\26\\01\\ABC.PDF", QUrl::fromLocalFile("C:/srv/ksef/26/01/ABC.PDF")},
+        {"\\\\serwer\\ksef\\26\\01\\ABC.PDF",
+         QUrl::fromLocalFile("//serwer/ksef/26/01/ABC.PDF")},
+        {"26\\KSeF\\01\\ABC.PDF",
+         QUrl::fromLocalFile(QDir::current().absoluteFilePath("26/KSeF/01/ABC.PDF"))},
+#else
         {"/srv/ksef/26/01/ABC.PDF", QUrl::fromLocalFile("/srv/ksef/26/01/ABC.PDF")},
+#endif
         {"26/KSeF/01/ABC.PDF",
          QUrl::fromLocalFile(QDir::current().absoluteFilePath("26/KSeF/01/ABC.PDF"))},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shellUrl(c.target), c.expected) << c.target;
 
-    const QUrl polish = shellUrl(pl("/dane/Faktura żółta.PDF"));
+#ifdef _WIN32
+    const char* folder = "C:\\dane\\";
+    const QString expected = QString::fromUtf8("C:/dane/Faktura żółta.PDF");
+#else
+    const char* folder = "/dane/";
+    const QString expected = QString::fromUtf8("/dane/Faktura żółta.PDF");
+#endif
+    const QUrl polish = shellUrl(folder + pl("Faktura żółta.PDF"));
     EXPECT_TRUE(polish.isLocalFile());
-    EXPECT_EQ(polish.toLocalFile(), QString::fromUtf8("/dane/Faktura żółta.PDF"));
+    EXPECT_EQ(polish.toLocalFile(), expected);
 }
 
 TEST(QtPrinterTest, UnknownPrinterLeavesNoCurrentPrinter) {

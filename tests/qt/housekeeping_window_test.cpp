@@ -54,7 +54,7 @@ TEST(HousekeepingWindow, DownloadFolderSetInThePanelAndADocumentFiledThere) {
     fs::copy_file(fs::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
                   folder.path() / "26" / "KSeF-Z.OKS");
     StartEnvironment environment{folder.str() + "KSeF",
-                                 {"x", folder.str() + "26/KSeF", "2611", "3330007771", "Firma"}};
+                                 {"x", folder.str() + "26" + kSep + "KSeF", "2611", "3330007771", "Firma"}};
     MainWindow window(environment, MainWindow::Timer::Stopped);
     window.show();
     QCoreApplication::processEvents();
@@ -91,7 +91,7 @@ TEST(HousekeepingWindow, DownloadFolderSetInThePanelAndADocumentFiledThere) {
     for (int i = 0; i < n; ++i)
         lines << history->item(i)->text();
     EXPECT_TRUE(lines.contains(QString::fromUtf8(" Widzę i przenoszę do ") +
-                               toQString(folder.str() + "26/KSeF/11/")));
+                               toQString(folder.str() + "26" + kSep + "KSeF" + kSep + "11" + kSep)));
     EXPECT_TRUE(lines.contains(QStringLiteral(" ") + QString::fromLatin1(kUpper)));
     EXPECT_EQ(qobject_cast<QComboBox*>(window.widget("CBrej"))->currentText(),
               QStringLiteral(" 2611Z "));

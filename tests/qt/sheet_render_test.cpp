@@ -12,6 +12,7 @@
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_fixture.h"
 #include "sheet/sheet_painter.h"
+#include "text/paths.h"
 #include "text/short_text.h"
 
 namespace ksef {
@@ -37,8 +38,8 @@ TEST(SheetRender, DemoSheetToPng) {
     app.form.A2.height = 1001;
     app.config.CompanyNip = "3330007771";
     app.config.CompanyName = "Firma Demo Sp. z o.o.";
-    app.config.DataPrefix = dir.str() + "26/KSeF";
-    app.form.L3.caption = dir.str() + "26/KSeF/";
+    app.config.DataPrefix = dir.str() + "26" + kSep + "KSeF";
+    app.form.L3.caption = app.config.DataPrefix + kSep;
     app.reg.Entries = records;
 
     BuildSheet(app);
