@@ -85,5 +85,9 @@ WINEQT_QPA_PLATFORM=offscreen:configfile=$root/tests/qt/two_screens.json \
   run_tests "the window tests on two screens" "$out/tests/ksef_qt_tests.exe" \
   --gtest_filter=WindowTest.SheetFollowsTheScreensPixelRatio
 
-# Further steps under the same Wine prefix (the real window end to end, the
-# package to ship) go here.
+# What our users install: the portable folder, its zip and the installer,
+# tried in a Wine prefix of their own.
+echo "-- the package to ship, installed and uninstalled"
+toolkit=$(bash "$root/tools/qt_mingw_toolkit.sh" | tail -n 1)
+bash "$root/tools/package_windows.sh" "$out" "$toolkit" "$out/package"
+bash "$root/tests/windows/test_installer.sh" "$out/package" "$root"
