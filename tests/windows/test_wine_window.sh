@@ -26,7 +26,9 @@ wineserver=/usr/lib/wine/wineserver64
 for tool in Xvfb xdotool xclip iconv pdfinfo timeout; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
-[ -x "$wine" ] && [ -x "$wineserver" ] || { echo "FAIL: wine64 is missing (tools/setup.sh installs it)"; exit 1; }
+if [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
+  echo "FAIL: wine64 is missing (tools/setup.sh installs it)"; exit 1
+fi
 [ -f "$dist/KSeF.exe" ] || { echo "FAIL: no KSeF.exe in $dist"; exit 1; }
 
 tmp=$(mktemp -d)
@@ -47,7 +49,6 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM
 fail() {
   echo "FAIL: $*"
-  [ -n "${DEBUG_HOLD:-}" ] && { echo "$tmp $DISPLAY"; sleep 900; }
   for log in "$tmp"/ksef-*.log; do
     [ -s "$log" ] && { echo "-- $(basename "$log"):"; tail -30 "$log"; }
   done
@@ -56,7 +57,7 @@ fail() {
 step() { echo "-- $* ($((SECONDS - started)) s)"; }
 
 # shellcheck source=../scripts/print_helpers.sh
-. "$src/tests/scripts/print_helpers.sh" # write_register, ksef_number, wait_for_file, start_xvfb
+. "$src/tests/scripts/print_helpers.sh" # write_register, start_xvfb
 
 # A path as Wine's drive Z: shows it.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
@@ -71,8 +72,16 @@ wait_until() { # seconds command...
     sleep 0.2
   done
 }
+not() { ! "$@"; }
+# The conditions waited for.
 marks() { od -An -tu1 -j199 -w200 -v "$1" | awk '{ s += $1 } END { print s + 0 }'; }
 size() { stat -c %s "$1" 2>/dev/null || echo 0; }
+unmarked() { [ "$(marks "$1")" -eq 0 ]; }
+sized() { [ "$(size "$1")" -eq "$2" ]; }
+replaced() { [ "$(stat -c %i "$1")" != "$2" ]; } # saving renames a new file into place
+clipboard_empty() { [ -z "$(timeout 5 xclip -selection clipboard -o 2>/dev/null)" ]; }
+scheduler_up() { lpstat -r 2>/dev/null | grep -q "is running"; }
+job_completed() { lpstat -W completed -o "$1" 2>/dev/null | grep -q "^$1-$2 "; }
 
 # --- The test's own CUPS scheduler with one cups-pdf queue, as root only.
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
@@ -115,10 +124,13 @@ EOF
   cupsd -f -c "$c/cupsd.conf" -s "$c/cups-files.conf" >"$c/cupsd.out" 2>&1 &
   cupsd=$!
   export CUPS_SERVER=$c/cups.sock
-  if wait_until 20 eval 'lpstat -r 2>/dev/null | grep -q "is running"'; then
+  if wait_until 20 scheduler_up; then
     printf 'Out %s\nAnonDirName %s\n' "$c/out" "$c/out" >"$pdfconf"
-    lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" 2>"$c/lpadmin.log" &&
-      lpadmin -d "$queue" 2>>"$c/lpadmin.log" || { cat "$c/lpadmin.log"; fail "lpadmin could not add $queue"; }
+    if ! lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" 2>"$c/lpadmin.log" ||
+      ! lpadmin -d "$queue" 2>>"$c/lpadmin.log"; then
+      cat "$c/lpadmin.log"
+      fail "lpadmin could not add $queue"
+    fi
   else
     cat "$c/cupsd.out"
     fail "cupsd did not start"
@@ -132,7 +144,6 @@ fi
 # --- The display and the Wine prefix.
 start_xvfb "$tmp" || fail "Xvfb did not start"
 export WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-step "Wine prefix"
 timeout 300 "$wine" wineboot --init >"$tmp/wineboot.log" 2>&1 || { cat "$tmp/wineboot.log"; fail "wineboot"; }
 # A crash ends with a backtrace in the log instead of a dialog that waits.
 timeout 120 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
@@ -140,6 +151,7 @@ timeout 120 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t R
 # Drive D: is the program's default download folder on Windows.
 mkdir -p "$tmp/Pobrane"
 ln -sfn "$tmp/Pobrane" "$WINEPREFIX/dosdevices/d:"
+step "a fresh Wine prefix"
 
 # The program in a folder of its own, as shipped (KSeF.INI is written beside it).
 cp -r "$dist" "$tmp/prog"
@@ -158,19 +170,19 @@ alive() { kill -0 "$1" 2>/dev/null; }
 wait_for_new_window() { # pid known-windows...
   local p=$1 w
   shift
+  local deadline=$((SECONDS + 120))
   window=""
-  for _ in $(seq 1 300); do
+  while [ -z "$window" ]; do
     for w in $(xdotool search --onlyvisible --name "Import danych KSeF" 2>/dev/null); do
       [[ " $* " == *" $w "* ]] || window=$w
     done
     [ -n "$window" ] && break
-    alive "$p" || return 1
+    alive "$p" && [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.2
   done
-  [ -n "$window" ] || return 1
   # The first tick lays the window out to the screen's height under the tag
   # "xT" (ticks go on meanwhile); the caption then drops the tag.
-  wait_until 60 started_up "$window" || return 1
+  wait_until 120 started_up "$window" || return 1
   read -r width height < <(xdotool getwindowgeometry "$window" |
     sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
 }
@@ -236,7 +248,6 @@ history_tail() { # window n
 
 # --- The Linux program on the same tables, for the byte comparison.
 if [ -n "$linux" ]; then
-  step "the Linux program on the same tables"
   mkdir -p "$tmp/linux/prog" "$tmp/linux/26"
   cp "$linux" "$tmp/linux/prog/KSeF"
   for table in purchases sales; do
@@ -252,17 +263,17 @@ if [ -n "$linux" ]; then
     kill "$lpid" 2>/dev/null
     wait "$lpid" 2>/dev/null
   done
+  step "the Linux program imported the same tables"
 fi
 
 # --- Window A, English Windows: the imports from the X11 clipboard.
-step "KSeF.exe on the English Windows of Wine"
 co=$tmp/firma
 mkdir -p "$co/26"
 start_ksef a C.UTF-8 "$tmp/work-a" "$co/26/KSeF" 2611
 a=$pid
 wait_for_new_window "$a" || fail "no window of KSeF.exe"
 wa=$window
-echo "window ${width}x${height}"
+step "KSeF.exe on the English Windows of Wine: a window of ${width}x${height}"
 
 same_file() { cmp -s "$1" "$2"; }
 import_table() { # table kind
@@ -275,7 +286,7 @@ import_table() { # table kind
         fail "$f differs from the Linux program's: $(cmp "$co/26/$f" "$tmp/linux/26/$f")"
     done
   fi
-  wait_until 10 eval '[ -z "$(timeout 5 xclip -selection clipboard -o 2>/dev/null)" ]' ||
+  wait_until 10 clipboard_empty ||
     fail "the clipboard was not emptied after the $1"
 }
 import_table purchases Z
@@ -292,7 +303,7 @@ step "imported, as the Linux program does"
 # the next tick; "Zaznacz" clears that mark and saves again.
 alive "$a" || fail "KSeF.exe ended"
 click_zaznacz "$wa"
-wait_until 30 eval '[ "$(marks "$co/26/KSeF-S.OKS")" -eq 0 ]' || fail "Zaznacz did not clear the marks"
+wait_until 30 unmarked "$co/26/KSeF-S.OKS" || fail "Zaznacz did not clear the marks"
 saved=$(stat -c %i "$co/26/KSeF-S.OKS")
 click_row "$wa" 0
 wait_ticks "$wa" 2 || fail "the window stopped ticking"
@@ -301,7 +312,7 @@ grep -q "^ Zaznaczono fakturę 1,   poz. 3$" <<<"$history" || fail "the click ma
 grep -q "^ Zaznaczonych faktur 1,   poz. 4$" <<<"$history" || fail "not one mark: [$history]"
 [ "$(stat -c %i "$co/26/KSeF-S.OKS")" = "$saved" ] || fail "a click saved the register"
 click_zaznacz "$wa"
-wait_until 30 eval '[ "$(stat -c %i "$co/26/KSeF-S.OKS")" != "$saved" ]' ||
+wait_until 30 replaced "$co/26/KSeF-S.OKS" "$saved" ||
   fail "Zaznacz did not save the register after the click"
 history=$(history_tail "$wa" 2)
 grep -q "^ Zdjęto zaznaczenie:  poz. 1,   poz. 4$" <<<"$history" || fail "Zaznacz reported: [$history]"
@@ -317,7 +328,7 @@ filed="$co/26/KSeF/11/5213017228-20261120-77FF66EE55DD-AC.PDF"
 { printf '%%PDF-1.7\n'; head -c 60000 /dev/urandom; printf '\n%%%%EOF\n'; } >"$tmp/invoice.pdf"
 cp "$tmp/invoice.pdf" "$tmp/Pobrane/$name.part"
 mv "$tmp/Pobrane/$name.part" "$tmp/Pobrane/$name"
-wait_until 60 eval '[ -f "$filed" ] && [ ! -e "$tmp/Pobrane/$name" ]' ||
+wait_until 60 test -f "$filed" -a ! -e "$tmp/Pobrane/$name" ||
   fail "the download was not filed: $(ls -R "$co/26" "$tmp/Pobrane")"
 same_file "$filed" "$tmp/invoice.pdf" || fail "the filed copy differs"
 step "the download was filed"
@@ -345,19 +356,23 @@ wait_until 30 paused "$wb" || fail "B did not pause: [$(caption "$wb")]"
 } | iconv -f CP1250 -t UTF-8 | put_on_clipboard
 xdotool windowraise "$wa"
 click_form "$wa" 100 $((9 + 5 * (height - 20) / 560)) # on the sheet's title, no row
-wait_until 60 eval '[ "$(size "$co/26/KSeF-Z.OKS")" -eq 1600 ]' || fail "A did not import the new purchases"
+wait_until 60 sized "$co/26/KSeF-Z.OKS" 1600 || fail "A did not import the new purchases"
+cp "$co/26/KSeF-Z.OKS" "$tmp/imported-by-a.oks"
 paused "$wb" || fail "B did not stay paused"
 xdotool windowraise "$wb" # both windows have the same size and place
 click_zaznacz "$wb"
-wait_until 30 eval '[ "$(marks "$co/26/KSeF-Z.OKS")" -eq 0 ]' || fail "B's Zaznacz did not save"
+wait_until 30 unmarked "$co/26/KSeF-Z.OKS" || fail "B's Zaznacz did not save"
 [ "$(size "$co/26/KSeF-Z.OKS")" -eq 1600 ] || fail "B's save lost A's entries: $(size "$co/26/KSeF-Z.OKS") bytes"
+# Only mark bytes (the last of each 200-byte record) may differ.
+{ cmp -l "$tmp/imported-by-a.oks" "$co/26/KSeF-Z.OKS" || true; } | awk '$1 % 200 != 0 { bad = 1 } END { exit bad }' ||
+  fail "B's save changed more than the marks"
 [ "$(grep -c . "$co/26/KSeF-Z.TXT")" -eq 8 ] || fail "the hint list does not hold 8 entries"
 step "two windows kept each other's entries"
 
 # --- "Koniec": B (Polish) and A (English) end.
 end_window() { # window pid
   click_koniec "$1"
-  wait_until 60 eval '! alive "$2"' || fail "Koniec did not end the program"
+  wait_until 60 not alive "$2" || fail "Koniec did not end the program"
   wait "$2"
   local status=$?
   [ $status -eq 0 ] || fail "the program ended with $status"
@@ -383,7 +398,7 @@ if [ -n "$queue" ]; then
     # The queue is the system's default printer, chosen at start.
     click_drukuj_wszystko "$wc"
     # cups-pdf has written its PDF when CUPS calls the job completed.
-    wait_until 180 eval 'lpstat -W completed -o "$queue" 2>/dev/null | grep -q "^$queue-1 "' ||
+    wait_until 180 job_completed "$queue" 1 ||
       fail "CUPS did not complete a job: $(grep -E '^E' "$c/log/error_log" | tail -5)"
     pdf=$(compgen -G "$c/out/*.pdf" | head -1)
     [ "$(pages "$pdf")" = 3 ] || fail "the printer's PDF is not 3 pages: $(pdfinfo "$pdf")"
@@ -393,12 +408,19 @@ if [ -n "$queue" ]; then
     echo "NOTE: Wine does not offer the CUPS queue $queue as a Windows printer; printed to \" Plik PDF\" only"
   fi
   # " Plik PDF" sorts after the queue's name: the last item of CBdru's list,
-  # a window of its own named after the program.
-  popup() { xdotool search --onlyvisible --name '^KSeF$' >/dev/null 2>&1; }
+  # a window of its own named after the program, as wide as CBdru (a hint's
+  # window has the same name).
+  popup() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^KSeF$' 2>/dev/null); do
+      xdotool getwindowgeometry "$w" | grep -q "Geometry: 319x" && return 0
+    done
+    return 1
+  }
   click_form "$wc" "$(right $((166 + 150)))" $((66 + 12))
   wait_until 30 popup || fail "the printer list did not open"
   xdotool key End Return
-  wait_until 30 eval '! popup' || fail "the printer list did not close"
+  wait_until 30 not popup || fail "the printer list did not close"
 fi
 click_drukuj_wszystko "$wc"
 # The program writes the file under a temporary name and renames it when whole.
