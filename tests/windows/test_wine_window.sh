@@ -201,11 +201,12 @@ started_up() {
 }
 paused() { case "$(caption "$1")" in *xS) return 0 ;; esac; return 1; }
 
-# Clicks at a point of the form given in its design of 492 x 272 pixels: the
-# controls anchored to the right and the bottom followed the window's growth.
-click_form() { # window x y [button]
-  xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
-  sleep 0.3
+# Clicks at a point of the form's client area. Without a window manager the
+# X11 window that Wine makes is exactly that area (the frame is not drawn).
+# The controls anchored to the right and the bottom followed the window's
+# growth from the form's design of 492 x 272 pixels.
+click_form() { # window x y
+  xdotool mousemove --window "$1" "$2" "$3" click 1
 }
 right() { echo $(($1 + width - 492)); }
 bottom() { echo $(($1 + height - 272)); }
@@ -236,13 +237,24 @@ history_tail() { # window n
   for _ in $(seq 1 "$2"); do
     xdotool key ctrl+c
     line=""
-    for _ in $(seq 1 25); do
+    for _ in $(seq 1 10); do
       line=$(timeout 5 xclip -selection clipboard -o 2>/dev/null) && [ -n "$line" ] && break
       sleep 0.2
     done
     printf '%s\n' "$line"
     put_on_clipboard </dev/null # the next copy is told from this one
     xdotool key Up
+  done
+}
+# Whether the last n lines of the history hold each of the lines given; sets
+# $history. Keys that come before Wine has moved the focus to the list on the
+# click go astray, so a caller asks again until the lines are there.
+history_shows() { # window n line...
+  local w=$1 n=$2 line
+  shift 2
+  history=$(history_tail "$w" "$n")
+  for line in "$@"; do
+    grep -qxF -- "$line" <<<"$history" || return 1
   done
 }
 
@@ -307,15 +319,13 @@ wait_until 30 unmarked "$co/26/KSeF-S.OKS" || fail "Zaznacz did not clear the ma
 saved=$(stat -c %i "$co/26/KSeF-S.OKS")
 click_row "$wa" 0
 wait_ticks "$wa" 2 || fail "the window stopped ticking"
-history=$(history_tail "$wa" 3)
-grep -q "^ Zaznaczono fakturę 1,   poz. 3$" <<<"$history" || fail "the click marked nothing: [$history]"
-grep -q "^ Zaznaczonych faktur 1,   poz. 4$" <<<"$history" || fail "not one mark: [$history]"
+wait_until 60 history_shows "$wa" 3 " Zaznaczono fakturę 1,   poz. 3" " Zaznaczonych faktur 1,   poz. 4" ||
+  fail "the click did not mark one entry: [$history]"
 [ "$(stat -c %i "$co/26/KSeF-S.OKS")" = "$saved" ] || fail "a click saved the register"
 click_zaznacz "$wa"
 wait_until 30 replaced "$co/26/KSeF-S.OKS" "$saved" ||
   fail "Zaznacz did not save the register after the click"
-history=$(history_tail "$wa" 2)
-grep -q "^ Zdjęto zaznaczenie:  poz. 1,   poz. 4$" <<<"$history" || fail "Zaznacz reported: [$history]"
+wait_until 60 history_shows "$wa" 2 " Zdjęto zaznaczenie:  poz. 1,   poz. 4" || fail "Zaznacz reported: [$history]"
 [ "$(marks "$co/26/KSeF-S.OKS")" -eq 0 ] || fail "marks left after Zaznacz"
 [ "$(size "$co/26/KSeF-S.OKS")" -eq 800 ] || fail "Zaznacz changed the entries"
 step "marked and cleared"
