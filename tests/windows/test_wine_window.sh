@@ -308,7 +308,11 @@ import_table sales S
 [ "$(size "$co/26/KSeF-S.OKS")" -eq 800 ] || fail "the sales register does not hold 4 entries"
 grep -q "DETAL        ABCDEF012345-D1  $(printf 'Anna Zieli\xf1ska')" "$co/26/KSeF-S.TXT" ||
   fail "the retail buyer is not in the sales hint list"
-step "imported, as the Linux program does"
+if [ -n "$linux" ]; then
+  step "imported, byte-identical to the Linux program's files and tests/data"
+else
+  step "imported, byte-identical to tests/data"
+fi
 
 # --- Marks. The sheet shows December's sales, three entries, all marked by
 # the import. "Zaznacz" clears them and saves; a click marks the first row at
