@@ -85,6 +85,13 @@ WINEQT_QPA_PLATFORM=offscreen:configfile=$root/tests/qt/two_screens.json \
   run_tests "the window tests on two screens" "$out/tests/ksef_qt_tests.exe" \
   --gtest_filter=WindowTest.SheetFollowsTheScreensPixelRatio
 
+# The real window end to end: clipboard, marks, downloads, printing, two
+# windows, under an English and a Polish Windows; its own prefix and display.
+echo "-- the real window under Wine"
+linux_program=$root/build/KSeF
+[ -x "$linux_program" ] || linux_program=
+bash "$root/tests/windows/test_wine_window.sh" "$out" "$root" $linux_program
+
 # What our users install: the portable folder, its zip and the installer,
 # tried in a Wine prefix of their own.
 echo "-- the package to ship, installed and uninstalled"
