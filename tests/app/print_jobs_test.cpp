@@ -209,11 +209,11 @@ TEST_F(PrintJobs, StopDuringTheOnlySheet) {
 }
 
 TEST_F(PrintJobs, NoScaleAbortsSaysWhyAndGivesTheControlsBack) {
-    t.printer.height = 1403;
+    t.printer.height = 250;
     druKlik(t.app);
     EXPECT_EQ(t.printer.calls,
               (std::vector<std::string>{"portrait", "title KSeF-2601Z-3.PDF", "begin", "abort"}));
-    const std::string why = "Strona drukarki 2480 x 1403 pikseli nie pasuje do skali arkusza";
+    const std::string why = "Strona drukarki 2480 x 250 pikseli nie pasuje do skali arkusza";
     const std::vector<std::string> r = reports();
     ASSERT_GE(r.size(), 2u);
     EXPECT_EQ(r[r.size() - 2], why);

@@ -107,6 +107,7 @@ class RecordingCanvas : public Canvas {
         record({Op::Text, x, y, 0, 0, textColour, background, text, fontHeight, fontBold, 0});
         textFonts.push_back(fontName);
     }
+    void setScale(double factor) override { scale = factor; }
 
     std::vector<Op> ops;
     std::vector<std::string> textFonts;
@@ -114,6 +115,7 @@ class RecordingCanvas : public Canvas {
     int fontHeight = 0;
     bool fontBold = false;
     int widthPercent = 50; // a character is half as wide as the font is high
+    double scale = 1.0;
     int fontChanges = 0, measures = 0;
     std::function<void()> onDraw; // runs after each drawing call
 
