@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "app/print_file.h"
+#include "app/print_jobs.h"
 #include "core/app.h"
+#include "fakes/small_disk.h"
 #include "fakes/temp_dir.h"
 #include "print/print_renderer.h"
 #include "qt/demo_sheet.h"
@@ -20,6 +23,7 @@
 #include "qt/qt_printer.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_fixture.h"
+#include "text/cp1250.h"
 
 namespace ksef {
 namespace {
@@ -37,13 +41,23 @@ int pageCount(const QByteArray& pdf) {
            int(pdf.count("/Type /Page "));
 }
 
+// Keeps what the PDF writer makes; refuses every write beyond `room` bytes.
+struct MemorySink : DocumentSink {
+    bool write(const char* data, size_t size) override {
+        if (bytes.size() + size > room) return false;
+        bytes.append(data, size);
+        return true;
+    }
+    std::string bytes;
+    size_t room = size_t(-1);
+};
+
 TEST(QtPrinterPdf, WritesA4At1200DpiPageByPage) {
-    test::TempDir dir;
-    const fs::path file = dir.path() / "KSeF-2601Z.PDF.tmp";
+    MemorySink sink;
     QtPrinter printer;
     printer.setTitle("KSeF-2601Z.PDF");
     printer.setOrientation(Orientation::Portrait);
-    printer.setOutputFile(file.string());
+    printer.setOutput(&sink);
     ASSERT_TRUE(printer.beginDoc());
     EXPECT_TRUE(printer.printing());
     // A4 less 5 mm all round at 1200 dots an inch; Qt lays pages out in
@@ -58,31 +72,39 @@ TEST(QtPrinterPdf, WritesA4At1200DpiPageByPage) {
     ASSERT_TRUE(printer.endDoc());
     EXPECT_FALSE(printer.printing());
 
-    const QByteArray pdf = contents(file);
+    const QByteArray pdf = QByteArray::fromStdString(sink.bytes);
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_TRUE(EndsAsPdf(sink.bytes));
     EXPECT_EQ(pageCount(pdf), 2);
 
-    // The next document goes elsewhere; the adapter keeps no file open.
-    const fs::path second = dir.path() / "second.tmp";
-    printer.setOutputFile(second.string());
+    // The next document goes elsewhere; the adapter keeps nothing of it.
+    MemorySink second;
+    printer.setOutput(&second);
     ASSERT_TRUE(printer.beginDoc());
     printer.abort();
     EXPECT_FALSE(printer.printing());
-    EXPECT_TRUE(fs::remove(second)) << "the file of an aborted document can go";
+    EXPECT_EQ(sink.bytes, pdf.toStdString());
 }
 
-TEST(QtPrinterPdf, FileThatCannotBeCreatedRefusesTheDocument) {
-    test::TempDir dir;
-    QtPrinter printer;
-    printer.setOutputFile((dir.path() / "missing" / "x.PDF.tmp").string());
-    EXPECT_FALSE(printer.beginDoc());
-    EXPECT_FALSE(printer.printing());
-    EXPECT_FALSE(printer.endDoc());
+// Qt's writer ends a document as a success after failed writes; the adapter
+// does not.
+TEST(QtPrinterPdf, RefusedWritesFailTheDocument) {
+    for (size_t room : {size_t(0), size_t(100), size_t(3000)}) {
+        MemorySink sink;
+        sink.room = room;
+        QtPrinter printer;
+        printer.setOutput(&sink);
+        if (!printer.beginDoc()) continue; // refused at once: as good
+        printer.canvas().setFont("Arial CE", 200, false);
+        printer.canvas().textOut(100, 100, "Strona 1", clBlack, clWhite);
+        EXPECT_FALSE(printer.endDoc()) << room;
+        EXPECT_FALSE(printer.printing()) << room;
+    }
 }
 
 TEST(QtPrinterPdf, NoPrinterAndNoFileRefusesTheDocument) {
     QtPrinter printer;
-    printer.setOutputFile("");
+    printer.setOutput(nullptr);
     EXPECT_FALSE(printer.beginDoc());
     EXPECT_FALSE(printer.printing());
 }
@@ -252,6 +274,81 @@ TEST(PrintResolutions, EveryPageCarriesAllItsRowsTexts) {
             EXPECT_NE(printed.find(r.invoiceNo.str()), std::string::npos) << r.invoiceNo.str();
         }
     }
+}
+
+// "Drukuj" to the program's own PDF file with the real adapter on a real,
+// nearly full disk: the file Qt's writer could not finish is never reported
+// saved, never takes the document's name, and the older file keeps it.
+TEST(PdfFileOnSmallDisk, BrokenPdfIsNeverReportedSaved) {
+    test::FakeWindow window;
+    test::FakeClipboard clipboard;
+    test::FakeShell shell;
+    test::RecordingCanvas screen;
+    test::FakeClock clock;
+    QtPrinter printer;
+    App app{Ports{window, clipboard, shell, printer, screen, clock}};
+    app.shell.TickCount = 5;
+    app.shell.IdleLimit = 540;
+    app.reg.Entries = test::demoSheetRecords(fs::path(KSEF_SAMPLES_DIR) / "../../demo/OLD.pas");
+    ASSERT_EQ(app.reg.Entries.size(), 40u);
+    app.shell.RegisterCode = app.reg.Entries.front().monthKey.str() + "Z";
+    app.config.CompanyName = "Firma Demo Sp. z o.o.";
+    app.print.PdfFileChosen = true;
+
+    test::TempDir dir;
+    test::SmallDisk disk(dir.path() / "small", "size=400k");
+    if (!disk.ok()) GTEST_SKIP() << "mounting a small file system is not allowed here";
+    const std::string folder = disk.path().string() + "/";
+    app.config.DataPrefix = folder + "KSeF";
+    BuildSheet(app);
+    const std::string name = "KSeF-" + app.shell.RegisterCode + "-1.PDF";
+    const fs::path file = disk.path() / name;
+    const QByteArray older = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
+    {
+        QFile out(QString::fromStdString(file.string()));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(older);
+    }
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(disk.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto logged = [&](const std::string& line) {
+        for (const std::string& item : app.form.LBhis.items)
+            if (item == " " + line) return true;
+        return false;
+    };
+
+    disk.fill();
+    const fs::path filler = disk.path() / "filler";
+    const uintmax_t full = fs::file_size(filler);
+    for (int freeKb : {8, 16, 24}) {
+        SCOPED_TRACE(std::to_string(freeKb) + " KB free");
+        fs::resize_file(filler, full - uintmax_t(freeKb) * 1024);
+        app.form.LBhis.items.clear();
+        druKlik(app);
+        EXPECT_TRUE(logged(pl("Nie można zapisać pliku  ") + folder + name));
+        EXPECT_TRUE(logged(pl("Błąd zapisu: brak miejsca na dysku")));
+        EXPECT_FALSE(logged("Gotowy  " + name));
+        EXPECT_FALSE(logged("Zapisano  " + folder + name));
+        EXPECT_EQ(listing(), (std::vector<std::string>{name, "filler"}));
+        EXPECT_EQ(contents(file), older);
+        EXPECT_FALSE(printer.printing());
+    }
+
+    // With room, the same print is saved whole and the older file kept.
+    fs::remove(filler);
+    app.form.LBhis.items.clear();
+    druKlik(app);
+    EXPECT_TRUE(logged("Zapisano  " + folder + name));
+    const QByteArray pdf = contents(file);
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_TRUE(EndsAsPdf(pdf.toStdString()));
+    EXPECT_GT(pdf.size(), 24 * 1024) << "larger than the room the failures had";
+    EXPECT_EQ(contents(disk.path() / ("KSeF-" + app.shell.RegisterCode + "-1.BAK")), older);
 }
 
 } // namespace
