@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/print_file.h"
 #include "app/sheet_handlers.h"
 #include "core/app.h"
 #include "core/busy.h"
@@ -12,8 +13,6 @@
 #include "core/status.h"
 #include "print/print_renderer.h"
 #include "registers/documents.h"
-#include "registers/durable_file.h"
-#include "registers/register_file.h"
 #include "text/cp1250.h"
 #include "text/paths.h"
 #include "text/short_text.h"
@@ -37,17 +36,22 @@ template <class Call> bool keepingFolder(Call call) {
     return result;
 }
 
-void removeFile(const std::string& path) {
-    if (path.empty()) return;
-    std::error_code ignored;
-    fs::remove(toFsPath(path), ignored);
+PdfJobFile* jobFile(App& app) {
+    return static_cast<PdfJobFile*>(app.print.JobOutput.get());
 }
 
-// The job is over without a file: what was written of it goes.
+// The job is over: what was written of a file that did not become the
+// document goes.
 void discardJobFile(App& app) {
-    removeFile(app.print.JobTempFile);
+    app.ports.printer.setOutput(nullptr);
+    if (PdfJobFile* file = jobFile(app)) file->discard();
+    app.print.JobOutput.reset();
     app.print.JobFile.clear();
-    app.print.JobTempFile.clear();
+}
+
+void reportUnsaved(App& app, const std::string& file, const std::string& reason) {
+    ShowStatus(app, pl("Nie można zapisać pliku  ") + file);
+    if (!reason.empty()) ShowStatus(app, pl("Błąd zapisu: ") + reason);
 }
 
 void abortDocument(App& app) {
@@ -79,13 +83,21 @@ bool beginDocument(App& app, const std::string& jobName) {
     printer.setOrientation(Orientation::Portrait);
     CopyToClipboard(app, jobName);
     printer.setTitle(jobName);
-    ps.JobFile.clear();
-    ps.JobTempFile.clear();
+    discardJobFile(app);
     if (ps.PdfFileChosen) {
         ps.JobFile = PdfFilePath(app, jobName);
-        ps.JobTempFile = ps.JobFile + ".tmp";
+        // Jobs that ended without finishing, killed or crashed, leave their
+        // temporary files here: the next job of the folder clears them.
+        RemoveAbandonedPrintFiles(ps.JobFile.substr(0, ps.JobFile.find_last_of(kSep) + 1));
+        auto file = std::make_unique<PdfJobFile>();
+        if (!file->create(ps.JobFile)) {
+            ShowStatus(app, pl("Nie można utworzyć pliku  ") + ps.JobFile);
+            discardJobFile(app);
+            return false;
+        }
+        ps.JobOutput = std::move(file);
     }
-    printer.setOutputFile(ps.JobTempFile);
+    printer.setOutput(ps.JobOutput.get());
     if (keepingFolder([&] { return printer.beginDoc(); })) return true;
 
     if (!ps.JobFile.empty())
@@ -96,28 +108,14 @@ bool beginDocument(App& app, const std::string& jobName) {
     return false;
 }
 
-// The file of a finished document takes its name; an older file of that name
-// is kept as a backup first. False, with nothing left behind, when either fails.
+// The file of a finished document, checked whole, takes its name. False, with
+// nothing left behind, when it is not whole or cannot be named.
 bool completeJobFile(App& app) {
-    PrintState& ps = app.print;
-    if (ps.JobFile.empty()) return true;
-    const std::string file = ps.JobFile;
-    bool done = true;
-    if (!FileMissing(file) && !BackupFile(file)) {
-        ShowStatus(app, pl("Nie można zachować poprzedniego pliku  ") + file);
-        done = false;
-    }
-    if (done) {
-        std::error_code error;
-        fs::rename(toFsPath(ps.JobTempFile), toFsPath(file), error);
-        if (error) {
-            ShowStatus(app, pl("Nie można zapisać pliku  ") + file);
-            done = false;
-        } else {
-            syncFolderOf(file);
-            ps.JobTempFile.clear();
-        }
-    }
+    PdfJobFile* file = jobFile(app);
+    if (!file) return true;
+    const std::string name = app.print.JobFile;
+    const bool done = file->complete();
+    if (!done) reportUnsaved(app, name, file->reason());
     discardJobFile(app);
     return done;
 }
@@ -131,7 +129,7 @@ void closePage(App& app, const std::string& jobName) {
     if (!paged) {
         if (!last) abortDocument(app);
         if (!file.empty())
-            ShowStatus(app, pl("Nie można zapisać pliku  ") + file);
+            reportUnsaved(app, file, jobFile(app) ? jobFile(app)->reason() : std::string());
         else
             reportPrinterFailure(app, pl("Błąd drukarki, druk przerwano  "));
         discardJobFile(app);

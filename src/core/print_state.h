@@ -1,7 +1,10 @@
 #pragma once
 // The state of printing: the print-all run, the built-in PDF file chosen as the
 // printer, and where the document in progress is being written.
+#include <memory>
 #include <string>
+
+#include "ports/printer.h"
 
 namespace ksef {
 
@@ -10,10 +13,11 @@ struct PrintState {
     // CBdru's own entry " Plik PDF" is the current printer.
     bool PdfFileChosen = false;
     // A document in progress that goes to a PDF file of the program's own is
-    // written to JobTempFile and becomes JobFile when it ends; both are empty
-    // for a printer's document.
+    // written into JobOutput, a temporary file of the job's own (a PdfJobFile
+    // of app/), which becomes JobFile when it ends whole; both are empty for a
+    // printer's document.
     std::string JobFile;
-    std::string JobTempFile;
+    std::unique_ptr<DocumentSink> JobOutput;
 };
 
 } // namespace ksef

@@ -25,6 +25,9 @@ class Canvas {
     // Text with its top left corner at x, y on an opaque background.
     virtual void textOut(int x, int y, const std::string& text, Colour textColour,
                          Colour background) = 0;
+    // Device pixels per drawing pixel for what follows: 1, or more for a page
+    // drawn at a lower resolution and scaled up to the device's.
+    virtual void setScale(double factor) = 0;
 };
 
 } // namespace ksef

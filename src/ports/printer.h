@@ -1,10 +1,19 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace ksef {
 
 class Canvas;
+
+// Where the bytes of a document of the program's own go, as they are made.
+class DocumentSink {
+  public:
+    virtual ~DocumentSink() = default;
+    // False when the bytes did not all get written: the document is broken.
+    virtual bool write(const char* data, size_t size) = 0;
+};
 
 enum class Orientation { Portrait, Landscape };
 
@@ -23,18 +32,18 @@ class Printer {
     // Settings of the next document.
     virtual void setOrientation(Orientation orientation) = 0;
     virtual void setTitle(const std::string& title) = 0;
-    // Empty: the next document goes to the current printer. A path (CP1250):
-    // the next document is written to that file as a PDF of the program's own,
-    // A4 at 1200 dpi, whatever printer is current.
-    virtual void setOutputFile(const std::string& path) = 0;
+    // None: the next document goes to the current printer. A sink: the next
+    // document is written into it as a PDF of the program's own, A4 at
+    // 1200 dpi, whatever printer is current. The sink outlives the document.
+    virtual void setOutput(DocumentSink* sink) = 0;
 
     // The document. Each answers false when the printer or the file refused.
     // Between beginDoc and endDoc (or abort) a document is in progress.
     virtual bool beginDoc() = 0;
     virtual bool newPage() = 0;
-    // The document goes to the printer, or its file is complete.
+    // The document goes to the printer, or all of it went into the sink.
     virtual bool endDoc() = 0;
-    // Nothing of the document is printed; a file may be left half written.
+    // Nothing of the document is printed; a sink may hold part of it.
     virtual void abort() = 0;
     virtual bool printing() = 0;
 

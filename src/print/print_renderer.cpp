@@ -136,6 +136,7 @@ PageAnswer RenderSheetPage(App& app, Canvas& canvas, int pageWidth, int pageHeig
             const std::optional<PageGeometry> g = PlaceSheetOnPage(pageWidth, pageHeight, maxX);
             if (!g) return PageAnswer::NoScale;
             p.g = *g;
+            canvas.setScale(p.g.pageScale);
         }
         if (stopped(app)) return PageAnswer::Stopped;
     }

@@ -12,7 +12,7 @@ class Canvas;
 enum class PageAnswer {
     Finished,
     Stopped, // BBzat was hidden: the user stopped the job
-    NoScale, // the page height fits no rung of the ladder: nothing was drawn
+    NoScale, // the page is too small for the lowest rung: nothing was drawn
 };
 
 // Draws on the printer's page canvas, sized by the printer's page.

@@ -107,4 +107,10 @@ void QtCanvas::textOut(int x, int y, const std::string& text, Colour textColour,
     p.drawText(QPoint(x, y + metrics_->ascent()), s);
 }
 
+void QtCanvas::setScale(double factor) {
+    QPainter& p = painter();
+    p.resetTransform();
+    if (factor != 1.0) p.scale(factor, factor);
+}
+
 } // namespace ksef

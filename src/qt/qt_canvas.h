@@ -44,6 +44,7 @@ class QtCanvas : public Canvas {
     void line(int x1, int y1, int x2, int y2, Colour colour, int width) override;
     void textOut(int x, int y, const std::string& text, Colour textColour,
                  Colour background) override;
+    void setScale(double factor) override;
 
   private:
     QPainter& painter();

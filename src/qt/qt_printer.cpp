@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -17,6 +18,28 @@
 #endif
 
 namespace ksef {
+
+// The PDF writer's output, handed to the sink as it comes; a refused write
+// makes the device fail for good.
+class SinkDevice : public QIODevice {
+  public:
+    explicit SinkDevice(DocumentSink& sink) : sink_(sink) {}
+    bool failed() const { return failed_; }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (failed_ || !sink_.write(data, size_t(size))) {
+            failed_ = true;
+            return -1;
+        }
+        return size;
+    }
+
+  private:
+    DocumentSink& sink_;
+    bool failed_ = false;
+};
 
 QtPrinter::QtPrinter() = default;
 
@@ -58,16 +81,18 @@ void QtPrinter::setTitle(const std::string& title) {
     title_ = toQString(title);
 }
 
-void QtPrinter::setOutputFile(const std::string& path) {
-    outputFile_ = toQString(path);
+void QtPrinter::setOutput(DocumentSink* sink) {
+    sink_ = sink;
 }
 
 bool QtPrinter::beginDoc() {
     if (printing()) return false;
     const auto orientation =
         orientation_ == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape;
-    if (!outputFile_.isEmpty()) {
-        pdf_ = std::make_unique<QPdfWriter>(outputFile_);
+    if (sink_) {
+        sinkDevice_ = std::make_unique<SinkDevice>(*sink_);
+        sinkDevice_->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        pdf_ = std::make_unique<QPdfWriter>(sinkDevice_.get());
         pdf_->setResolution(kPdfResolution);
         pdf_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation,
                                         QMarginsF(kPdfMargin, kPdfMargin, kPdfMargin, kPdfMargin),
@@ -109,6 +134,7 @@ bool QtPrinter::endDoc() {
     if (!printing()) return false;
     canvas_.reset();
     bool done = painter_.end();
+    if (sinkDevice_ && sinkDevice_->failed()) done = false;
     if (done && !spool_.isEmpty()) done = submitSpooled();
     finish();
     return done;
@@ -149,6 +175,7 @@ void QtPrinter::finish() {
     if (painter_.isActive()) painter_.end();
     device_ = nullptr;
     pdf_.reset();
+    sinkDevice_.reset();
     if (!spool_.isEmpty()) {
         QFile::remove(spool_);
         spool_.clear();

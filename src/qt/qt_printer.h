@@ -12,10 +12,11 @@ class QPagedPaintDevice;
 namespace ksef {
 
 class QtCanvas;
+class SinkDevice;
 
 // The system's printers (CUPS on Linux) and the one the program prints to, at
-// the printer's own resolution; or a PDF file of the program's own, A4 at
-// 1200 dpi, written with Qt's PDF writer.
+// the printer's own resolution; or a PDF of the program's own, A4 at 1200 dpi,
+// made by Qt's PDF writer into the job's sink.
 class QtPrinter : public Printer {
   public:
     QtPrinter();
@@ -30,7 +31,7 @@ class QtPrinter : public Printer {
 
     void setOrientation(Orientation orientation) override;
     void setTitle(const std::string& title) override;
-    void setOutputFile(const std::string& path) override;
+    void setOutput(DocumentSink* sink) override;
     bool beginDoc() override;
     bool newPage() override;
     bool endDoc() override;
@@ -56,9 +57,11 @@ class QtPrinter : public Printer {
     std::string current_;
     Orientation orientation_ = Orientation::Portrait;
     QString title_;
-    QString outputFile_;
+    DocumentSink* sink_ = nullptr;
 
-    // The document in progress.
+    // The document in progress. Qt's PDF writer ends a document as a success
+    // even when its writes failed: they go through a device that remembers.
+    std::unique_ptr<SinkDevice> sinkDevice_;
     std::unique_ptr<QPdfWriter> pdf_;
     QPagedPaintDevice* device_ = nullptr;
     QPainter painter_;

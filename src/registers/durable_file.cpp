@@ -7,6 +7,8 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -169,6 +171,213 @@ std::string failureReason(const std::error_code& error) {
         return pl("plik używany przez inny program");
     if (error == std::errc::io_error) return pl("błąd odczytu lub zapisu");
     return pl("błąd systemu nr ") + NumberText(error.value());
+}
+
+OwnedFile::~OwnedFile() {
+    discard();
+}
+
+bool OwnedFile::isOpen() const {
+#ifdef _WIN32
+    return handle_ != nullptr;
+#else
+    return fd_ >= 0;
+#endif
+}
+
+#ifdef _WIN32
+
+bool OwnedFile::create(const std::string& path, std::error_code& error) {
+    discard();
+    error.clear();
+    // Shared for reading only: while it is open nobody else can remove or
+    // rename it.
+    HANDLE h = CreateFileW(toFsPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        error = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS
+                    ? std::make_error_code(std::errc::file_exists)
+                    : std::error_code(int(code), std::system_category());
+        return false;
+    }
+    handle_ = h;
+    path_ = path;
+    error_.clear();
+    return true;
+}
+
+bool OwnedFile::write(const char* data, size_t size) {
+    if (!isOpen() || error_) return false;
+    while (size > 0) {
+        DWORD chunk = size > (1u << 30) ? (1u << 30) : DWORD(size), written = 0;
+        if (!WriteFile(handle_, data, chunk, &written, nullptr) || written == 0) {
+            error_ = lastError();
+            if (!error_) error_ = std::make_error_code(std::errc::no_space_on_device);
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool OwnedFile::sync() {
+    if (!isOpen()) return false;
+    if (!error_ && !FlushFileBuffers(handle_)) error_ = lastError();
+    return !error_;
+}
+
+std::string OwnedFile::tail(size_t count) {
+    std::string bytes;
+    LARGE_INTEGER size{};
+    if (!isOpen() || !GetFileSizeEx(handle_, &size)) return bytes;
+    const LONGLONG from = size.QuadPart > LONGLONG(count) ? size.QuadPart - LONGLONG(count) : 0;
+    LARGE_INTEGER at{};
+    at.QuadPart = from;
+    if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN)) return bytes;
+    bytes.resize(size_t(size.QuadPart - from));
+    DWORD got = 0;
+    if (!ReadFile(handle_, bytes.data(), DWORD(bytes.size()), &got, nullptr)) got = 0;
+    bytes.resize(got);
+    return bytes;
+}
+
+bool OwnedFile::renameTo(const std::string& to) {
+    if (!isOpen()) return false;
+    close();
+    std::error_code error;
+    if (renameOver(path_, to, error)) return true;
+    error_ = error;
+    std::error_code ignored;
+    std::filesystem::remove(toFsPath(path_), ignored);
+    return false;
+}
+
+void OwnedFile::close() {
+    if (handle_) CloseHandle(handle_);
+    handle_ = nullptr;
+}
+
+bool removeIfAbandoned(const std::string& path) {
+    // A running program's file is open without sharing its removal.
+    return DeleteFileW(toFsPath(path).c_str()) != 0;
+}
+
+#else
+
+namespace {
+
+bool sameFile(int fd, const std::string& path) {
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::stat(toFsPath(path).c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+} // namespace
+
+bool OwnedFile::create(const std::string& path, std::error_code& error) {
+    discard();
+    error.clear();
+    const int fd =
+        ::open(toFsPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = lastError();
+        return false;
+    }
+    // The lock tells removeIfAbandoned that the file is in use. Between the
+    // creation and the lock another program may have found the file unlocked
+    // and removed it: then the name is given up.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !sameFile(fd, path)) {
+        ::close(fd);
+        error = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    fd_ = fd;
+    path_ = path;
+    error_.clear();
+    return true;
+}
+
+bool OwnedFile::write(const char* data, size_t size) {
+    if (!isOpen() || error_) return false;
+    while (size > 0) {
+        const ssize_t written = ::write(fd_, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            error_ = written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
+            return false;
+        }
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+bool OwnedFile::sync() {
+    if (!isOpen()) return false;
+    if (!error_ && ::fsync(fd_) != 0) error_ = lastError();
+    return !error_;
+}
+
+std::string OwnedFile::tail(size_t count) {
+    std::string bytes;
+    struct stat st {};
+    if (!isOpen() || ::fstat(fd_, &st) != 0) return bytes;
+    const off_t from = st.st_size > off_t(count) ? st.st_size - off_t(count) : 0;
+    bytes.resize(size_t(st.st_size - from));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got, from + off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+bool OwnedFile::renameTo(const std::string& to) {
+    if (!isOpen()) return false;
+    // Renamed while still open and locked, so that no cleaning removes it first.
+    std::error_code error;
+    if (!renameOver(path_, to, error)) {
+        error_ = error;
+        discard();
+        return false;
+    }
+    close();
+    return true;
+}
+
+void OwnedFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool removeIfAbandoned(const std::string& path) {
+    const int fd = ::open(toFsPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    bool removed = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path))
+        removed = ::unlink(toFsPath(path).c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+#endif
+
+void OwnedFile::discard() {
+    if (!isOpen()) return;
+    // Removed while still held, so that the name is never someone else's.
+    std::error_code ignored;
+#ifdef _WIN32
+    close();
+    std::filesystem::remove(toFsPath(path_), ignored);
+#else
+    std::filesystem::remove(toFsPath(path_), ignored);
+    close();
+#endif
 }
 
 } // namespace ksef

@@ -4,13 +4,24 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "app/print_file.h"
 #include "app/sheet_handlers.h"
 #include "core/app.h"
+#include "fakes/small_disk.h"
 #include "fakes/temp_dir.h"
+#include "registers/durable_file.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_fixture.h"
 #include "text/cp1250.h"
@@ -209,11 +220,11 @@ TEST_F(PrintJobs, StopDuringTheOnlySheet) {
 }
 
 TEST_F(PrintJobs, NoScaleAbortsSaysWhyAndGivesTheControlsBack) {
-    t.printer.height = 1403;
+    t.printer.height = 250;
     druKlik(t.app);
     EXPECT_EQ(t.printer.calls,
               (std::vector<std::string>{"portrait", "title KSeF-2601Z-3.PDF", "begin", "abort"}));
-    const std::string why = "Strona drukarki 2480 x 1403 pikseli nie pasuje do skali arkusza";
+    const std::string why = "Strona drukarki 2480 x 250 pikseli nie pasuje do skali arkusza";
     const std::vector<std::string> r = reports();
     ASSERT_GE(r.size(), 2u);
     EXPECT_EQ(r[r.size() - 2], why);
@@ -340,8 +351,8 @@ TEST_F(PrintJobs, PrinterChoiceDuringAJobIsRefused) {
 }
 
 // The program's own PDF file, written beside the registers.
-struct PdfFile : PrintJobs {
-    PdfFile() {
+struct PdfJob : ThreeSheets {
+    PdfJob() {
         t.app.form.CBdru.itemIndex = t.app.form.CBdru.indexOf(std::string(kPdfFileItem));
         druChan(t.app);
         t.app.form.LBhis.items.clear();
@@ -358,16 +369,30 @@ struct PdfFile : PrintJobs {
     std::string read(const std::string& name) const {
         return dir.read("26/" + name); // TempDir reads below its own path
     }
+    bool temporaryLeft() const {
+        for (const std::string& name : files())
+            if (name.ends_with(".tmp")) return true;
+        return false;
+    }
 };
+
+struct PdfFile : ::testing::Test, PdfJob {};
+
+// What the fake printer writes for a whole document.
+std::string wholePdf(const std::string& title, int pages) {
+    return "%PDF-1.4\n% " + title + " pages " + std::to_string(pages) + "\n%%EOF\n";
+}
 
 TEST_F(PdfFile, PrintAllWritesTheFileThroughATemporaryName) {
     std::vector<std::string> duringTheJob;
     t.printer.onNewPage = [&] { duringTheJob = files(); };
     drwKlik(t.app);
-    EXPECT_EQ(duringTheJob, (std::vector<std::string>{"KSeF-2601Z.PDF.tmp"}));
-    EXPECT_EQ(t.printer.documents[0].target, path("KSeF-2601Z.PDF.tmp"));
+    ASSERT_EQ(duringTheJob.size(), 1u);
+    EXPECT_TRUE(duringTheJob[0].starts_with("KSeF-2601Z.PDF.")) << duringTheJob[0];
+    EXPECT_TRUE(IsPrintTempName(duringTheJob[0])) << duringTheJob[0];
+    EXPECT_EQ(t.printer.documents[0].target, "sink");
     EXPECT_EQ(files(), (std::vector<std::string>{"KSeF-2601Z.PDF"}));
-    EXPECT_EQ(read("KSeF-2601Z.PDF"), "%PDF-1.4 KSeF-2601Z.PDF pages 3\n");
+    EXPECT_EQ(read("KSeF-2601Z.PDF"), wholePdf("KSeF-2601Z.PDF", 3));
     const std::vector<std::string> r = reports();
     ASSERT_GE(r.size(), 2u);
     EXPECT_EQ(r[r.size() - 2], "Gotowy  KSeF-2601Z.PDF  str.3");
@@ -376,12 +401,50 @@ TEST_F(PdfFile, PrintAllWritesTheFileThroughATemporaryName) {
     EXPECT_TRUE(idle());
 }
 
-TEST_F(PdfFile, AnOlderFileIsKeptAsABackup) {
-    dir.write("26/KSeF-2601Z-3.PDF", "older");
-    druKlik(t.app);
-    EXPECT_EQ(read("KSeF-2601Z-3.PDF"), "%PDF-1.4 KSeF-2601Z-3.PDF pages 1\n");
-    EXPECT_EQ(read("KSeF-2601Z-3.BAK"), "older");
-    EXPECT_EQ(reports().back(), "Zapisano  " + path("KSeF-2601Z-3.PDF"));
+// One previous version is kept, whatever backups lie there already, and none
+// of them holds a print up: a print can be made again from the register.
+TEST_F(PdfFile, OnePreviousVersionIsKeptAndBackupsNeverBlock) {
+    struct Case {
+        const char* what;
+        std::function<void(PdfJob&)> arrange;
+        std::string backup; // what .BAK holds afterwards
+    } cases[] = {
+        {"an older file", [](PdfJob&) {}, "older"},
+        {"a smaller file replacing a larger backup",
+         [](PdfJob& j) { j.dir.write("26/KSeF-2601Z-3.BAK", std::string(500, 'b')); }, "older"},
+        {"every numbered backup name taken",
+         [](PdfJob& j) {
+             j.dir.write("26/KSeF-2601Z-3.BAK", std::string(500, 'b'));
+             for (int n = 0; n <= 99; ++n)
+                 j.dir.write("26/KSeF-2601Z-3.B" + std::string(n < 10 ? "0" : "") +
+                                 std::to_string(n),
+                             "numbered");
+         },
+         "older"},
+        {"a backup name that cannot be freed",
+         [](PdfJob& j) {
+             fs::create_directories(toFsPath(j.path("KSeF-2601Z-3.BAK")));
+             j.dir.write("26/KSeF-2601Z-3.BAK/inside", "x");
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PdfJob j;
+        j.dir.write("26/KSeF-2601Z-3.PDF", "older");
+        c.arrange(j);
+        std::vector<std::string> expected = j.files();
+        if (!j.exists("KSeF-2601Z-3.BAK")) expected.push_back("KSeF-2601Z-3.BAK");
+        std::sort(expected.begin(), expected.end());
+        druKlik(j.t.app);
+        EXPECT_EQ(j.read("KSeF-2601Z-3.PDF"), wholePdf("KSeF-2601Z-3.PDF", 1));
+        if (!c.backup.empty()) {
+            EXPECT_EQ(j.read("KSeF-2601Z-3.BAK"), c.backup);
+        }
+        EXPECT_EQ(j.files(), expected) << "no further backup names";
+        EXPECT_EQ(j.reports().back(), "Zapisano  " + j.path("KSeF-2601Z-3.PDF"));
+        EXPECT_TRUE(j.idle());
+    }
 }
 
 TEST_F(PdfFile, StoppedOrFailedJobsLeaveNoFile) {
@@ -410,20 +473,166 @@ TEST_F(PdfFile, MissingFolderIsReported) {
     EXPECT_TRUE(idle());
 }
 
-TEST_F(PdfFile, BackupThatCannotBeMadeKeepsTheOlderFile) {
-    // A folder under the backup's name cannot be erased to make room.
+// A writer that ends a document as a success although the file is not whole
+// (Qt's does, after failed writes): the file is not saved.
+TEST_F(PdfFile, FileThatDoesNotEndAsAPdfEndsIsNotSaved) {
     dir.write("26/KSeF-2601Z-3.PDF", "older");
-    for (const char* name : {"KSeF-2601Z-3.BAK", "KSeF-2601Z-3.BAL", "KSeF-2601Z-3.BAM",
-                             "KSeF-2601Z-3.BAN", "KSeF-2601Z-3.BAO"}) {
-        fs::create_directories(toFsPath(path(name)));
-        dir.write(std::string("26/") + name + "/inside", "x");
-    }
+    t.printer.ending = "%%EOF\n0000 tail";
     druKlik(t.app);
-    EXPECT_EQ(read("KSeF-2601Z-3.PDF"), "older");
-    EXPECT_FALSE(exists("KSeF-2601Z-3.PDF.tmp"));
-    EXPECT_EQ(reports().back(),
-              pl("Nie można zachować poprzedniego pliku  ") + path("KSeF-2601Z-3.PDF"));
+    EXPECT_EQ(files(), (std::vector<std::string>{"KSeF-2601Z-3.PDF"}));
+    EXPECT_EQ(read("KSeF-2601Z-3.PDF"), "older") << "kept under its name";
+    const std::vector<std::string> r = reports();
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_EQ(r[r.size() - 2], pl("Nie można zapisać pliku  ") + path("KSeF-2601Z-3.PDF"));
+    EXPECT_EQ(r.back(), pl("Błąd zapisu: plik PDF niekompletny"));
+    EXPECT_EQ(count("Gotowy  KSeF-2601Z-3.PDF"), 0);
     EXPECT_TRUE(idle());
+}
+
+TEST(PdfEnding, LastBytesHoldTheEndOfFileMarkerAndLineEndsOnly) {
+    struct Case {
+        std::string tail;
+        bool whole;
+    } cases[] = {
+        {"trailer\n%%EOF\n", true}, {"%%EOF", true},     {"%%EOF\r\n\r\n", true},
+        {"%%EOF\n \n", false},      {"%%EO", false},     {"", false},
+        {"%%EOF\nstream", false},   {"startxref\n", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EndsAsPdf(c.tail), c.whole) << c.tail;
+}
+
+// Two windows print the same document at once: each job writes a file of its
+// own, and each file that is reported saved is there and whole.
+TEST_F(PdfFile, TwoWindowsPrintingTheSameDocument) {
+    PdfJob other;
+    other.t.app.config.DataPrefix = t.app.config.DataPrefix;
+    std::vector<std::string> duringBoth;
+    other.t.printer.onNewPage = [&] {
+        if (other.t.printer.documents.back().pages == 2) duringBoth = files();
+    };
+    t.printer.onNewPage = [&] {
+        if (t.printer.documents.back().pages == 1) drwKlik(other.t.app);
+    };
+    drwKlik(t.app);
+
+    int temporaries = 0;
+    for (const std::string& name : duringBoth)
+        temporaries += IsPrintTempName(name) && name.starts_with("KSeF-2601Z.PDF.");
+    EXPECT_EQ(temporaries, 2) << "one temporary file for each job";
+    for (PdfJob* job : {static_cast<PdfJob*>(this), &other})
+        EXPECT_EQ(job->reports().back(), "Zapisano  " + path("KSeF-2601Z.PDF"));
+    EXPECT_EQ(read("KSeF-2601Z.PDF"), wholePdf("KSeF-2601Z.PDF", 3));
+    EXPECT_EQ(read("KSeF-2601Z.BAK"), wholePdf("KSeF-2601Z.PDF", 3)) << "the other window's";
+    EXPECT_FALSE(temporaryLeft());
+}
+
+// The temporary files of jobs that ended without finishing go at the next job
+// of the folder; a running job's file, and every file of another pattern, stay.
+TEST_F(PdfFile, LeftoversOfDeadJobsAreClearedByTheNextJob) {
+    const std::vector<std::string> dead = {"KSeF-2601Z.PDF.4242-1.tmp", "KSeF-2601Z-1.PDF.7-12.tmp",
+                                           "KSeF-2601Z.PDF.tmp"};
+    const std::vector<std::string> others = {"KSeF-2601Z.PDF.notes.tmp", "KSeF-2601Z.PDF.1-.tmp",
+                                             "Faktura.PDF.1-1.tmp", "KSeF-Z.OKS", "KSeF-2601Z.PDF"};
+    for (const std::string& name : dead)
+        dir.write("26/" + name, "%PDF-1.4\n");
+    for (const std::string& name : others)
+        dir.write("26/" + name, "keep");
+    OwnedFile running; // another window's job, in progress
+    std::error_code error;
+    ASSERT_TRUE(running.create(path("KSeF-2601Z.PDF.4243-1.tmp"), error));
+
+    druKlik(t.app);
+    std::vector<std::string> expected = others;
+    expected.push_back("KSeF-2601Z.PDF.4243-1.tmp");
+    expected.push_back("KSeF-2601Z-3.PDF");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files(), expected);
+    EXPECT_EQ(reports().back(), "Zapisano  " + path("KSeF-2601Z-3.PDF"));
+}
+
+TEST(PrintTempNames, TheProgramsOwnPatternOnly) {
+    struct Case {
+        const char* name;
+        bool own;
+    } cases[] = {
+        {"KSeF-2601Z.PDF.4242-1.tmp", true}, {"KSeF-2601Z-3.PDF.1-99.tmp", true},
+        {"KSeF-2601Z.PDF.tmp", true},        {"KSeF-2601Z.PDF.a-1.tmp", false},
+        {"KSeF-2601Z.PDF.1.tmp", false},     {"KSeF-2601Z.PDF", false},
+        {"KSeF.OKS", false},                 {"Faktura.PDF.1-1.tmp", false},
+        {"KSeF-.PDF.tmp", false},            {"KSeF-2601Z.PDF.1-1.tmp.bak", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPrintTempName(c.name), c.own) << c.name;
+}
+
+#ifndef _WIN32
+// A job killed while it writes its file: the next job clears what it left.
+TEST_F(PdfFile, FileOfAKilledJobGoesAtTheNextJob) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PdfJobFile file;
+        const bool made = file.create(path("KSeF-2601Z-3.PDF"));
+        if (made) file.write("%PDF-1.4\n", 9);
+        const char answer = made ? '1' : '0';
+        if (::write(ready[1], &answer, 1) != 1) _exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    const bool answered = ::read(ready[0], &answer, 1) == 1;
+    ::close(ready[0]);
+    const bool whileItRuns = temporaryLeft();
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(answered && answer == '1') << "the job made its file";
+    ASSERT_TRUE(whileItRuns);
+    ASSERT_TRUE(temporaryLeft()) << "left by the killed job";
+
+    druKlik(t.app);
+    EXPECT_EQ(files(), (std::vector<std::string>{"KSeF-2601Z-3.PDF"}));
+}
+#endif
+
+// A nearly full disk: the writes fail, and nothing of the job stays.
+TEST(PdfFileOnSmallDisk, NearlyFullDiskSavesNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a small tmpfs is mounted on Linux only";
+#endif
+    for (int freeKb : {8, 16, 24}) {
+        SCOPED_TRACE(std::to_string(freeKb) + " KB free");
+        PdfJob j;
+        test::SmallDisk disk(j.dir.path() / "small", "size=400k");
+        if (!disk.ok()) GTEST_SKIP() << "mounting a small file system is not allowed here";
+        const std::string folder = fromFsPath(disk.path()) + kSep;
+        j.t.app.config.DataPrefix = folder + "KSeF";
+        const std::string older = "%PDF-1.4 older\n%%EOF\n";
+        std::ofstream(disk.path() / "KSeF-2601Z-3.PDF", std::ios::binary) << older;
+        disk.fill();
+        const fs::path filler = disk.path() / "filler";
+        fs::resize_file(filler, fs::file_size(filler) - uintmax_t(freeKb) * 1024);
+        j.t.printer.body = std::string(64 * 1024, 'x');
+
+        druKlik(j.t.app);
+        const std::vector<std::string> r = j.reports();
+        ASSERT_GE(r.size(), 2u);
+        EXPECT_EQ(r[r.size() - 2], pl("Nie można zapisać pliku  ") + folder + "KSeF-2601Z-3.PDF");
+        EXPECT_EQ(r.back(), pl("Błąd zapisu: brak miejsca na dysku"));
+        EXPECT_EQ(j.count("Gotowy  KSeF-2601Z-3.PDF"), 0);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(disk.path()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"KSeF-2601Z-3.PDF", "filler"}));
+        std::ifstream in(disk.path() / "KSeF-2601Z-3.PDF", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), older);
+        EXPECT_TRUE(j.idle());
+    }
 }
 
 } // namespace

@@ -107,6 +107,7 @@ class RecordingCanvas : public Canvas {
         record({Op::Text, x, y, 0, 0, textColour, background, text, fontHeight, fontBold, 0});
         textFonts.push_back(fontName);
     }
+    void setScale(double factor) override { scale = factor; }
 
     std::vector<Op> ops;
     std::vector<std::string> textFonts;
@@ -114,6 +115,7 @@ class RecordingCanvas : public Canvas {
     int fontHeight = 0;
     bool fontBold = false;
     int widthPercent = 50; // a character is half as wide as the font is high
+    double scale = 1.0;
     int fontChanges = 0, measures = 0;
     std::function<void()> onDraw; // runs after each drawing call
 
@@ -125,7 +127,8 @@ class RecordingCanvas : public Canvas {
 };
 
 // The system's printers and the documents printed on them. A document that
-// goes to a file leaves a file behind, as a driver writing it would.
+// goes into a sink writes its bytes there, as a PDF writer would: a header
+// at the beginning, a line and the ending at the end.
 class FakePrinter : public Printer {
   public:
     std::vector<std::string> printerNames() override { return names; }
@@ -141,14 +144,15 @@ class FakePrinter : public Printer {
         title = t;
         calls.push_back("title " + t);
     }
-    void setOutputFile(const std::string& path) override { outputFile = path; }
+    void setOutput(DocumentSink* s) override { sink = s; }
     bool beginDoc() override {
         calls.push_back("begin");
         if (onBegin) onBegin();
         if (failBegin) return false;
-        if (!outputFile.empty() && !writeFile(outputFile, "%PDF-1.4 begun\n")) return false;
+        sinkFailed = false;
+        if (sink) put("%PDF-1.4\n");
         open = true;
-        documents.push_back({title, outputFile.empty() ? current : outputFile, 1, false});
+        documents.push_back({title, sink ? "sink" : current, 1, false});
         return true;
     }
     bool newPage() override {
@@ -163,10 +167,13 @@ class FakePrinter : public Printer {
         if (onEnd) onEnd();
         open = false;
         if (failEnd) return false;
+        if (sink) {
+            put("% " + title + " pages " + std::to_string(documents.back().pages) + "\n");
+            put(body);
+            put(ending);
+            if (sinkFailed) return false;
+        }
         documents.back().finished = true;
-        if (!outputFile.empty())
-            writeFile(outputFile, "%PDF-1.4 " + title + " pages " +
-                                      std::to_string(documents.back().pages) + "\n");
         return true;
     }
     void abort() override {
@@ -181,7 +188,7 @@ class FakePrinter : public Printer {
 
     struct Document {
         std::string title;
-        std::string target; // the printer's name or the output file
+        std::string target; // the printer's name, or "sink"
         int pages = 0;
         bool finished = false;
     };
@@ -191,7 +198,13 @@ class FakePrinter : public Printer {
     std::string current;
     Orientation orientation = Orientation::Landscape;
     std::string title;
-    std::string outputFile;
+    DocumentSink* sink = nullptr;
+    // Written before the ending: a large body fills a small disk.
+    std::string body;
+    // How the document ends: a writer that ends a document it could not
+    // finish may leave this out.
+    std::string ending = "%%EOF\n";
+    bool sinkFailed = false;
     bool open = false;
     std::vector<std::string> calls;
     std::vector<Document> documents;
@@ -201,10 +214,9 @@ class FakePrinter : public Printer {
     RecordingCanvas page;
 
   private:
-    static bool writeFile(const std::string& path, const std::string& bytes) {
-        std::ofstream out(toFsPath(path), std::ios::binary | std::ios::trunc);
-        out << bytes;
-        return bool(out);
+    // Like Qt's writer: a refused write is remembered, the rest still tried.
+    void put(const std::string& bytes) {
+        if (!bytes.empty() && !sink->write(bytes.data(), bytes.size())) sinkFailed = true;
     }
 };
 

@@ -48,8 +48,81 @@ TEST(PageGeometry, LadderOffsetsAndPen) {
     }
 }
 
-TEST(PageGeometry, HeightsBetweenTheRungsFitNoScale) {
-    for (int height : {1403, 8419, 9, 0})
+// The tallest pages the last stage serves, beyond 16-bit coordinates: the
+// figures stay the ladder's. On A3 the computed top is negative (-5): 0, and
+// the sheet still ends above the paper's bottom.
+TEST(PageGeometry, EndsOfTheLadder) {
+    struct Case {
+        const char* paper;
+        int width, height;
+        int m;
+        int top, left, pw;
+    } cases[] = {
+        {"A4 at 2880 dpi", 23811, 33676, 5, 297, 1951, 7},
+        {"Legal at 2400 dpi", 20400, 33600, 5, 259, -1460, 7},
+        {"A3 at 2400 dpi", 28063, 39685, 6, 0, 1833, 8},
+    };
+    for (const Case& c : cases) {
+        const auto g = PlaceSheetOnPage(c.width, c.height, 370);
+        ASSERT_TRUE(g) << c.paper;
+        EXPECT_EQ(g->stage, 5) << c.paper;
+        EXPECT_EQ(g->m, c.m) << c.paper;
+        EXPECT_DOUBLE_EQ(g->s, 5 * 24 * c.m * kB) << c.paper;
+        EXPECT_EQ(g->top, c.top) << c.paper;
+        EXPECT_EQ(g->left, c.left) << c.paper;
+        EXPECT_EQ(g->pw, c.pw) << c.paper;
+        EXPECT_EQ(g->pageScale, 1.0) << c.paper;
+        EXPECT_LE(RoundHalfEven(558 * g->s) + g->top, g->H) << c.paper;
+    }
+}
+
+// A page between two rungs (720 dpi), or in the part of a band too short for
+// the sheet (360 dpi, where the centred top would be negative and the last
+// rows would fall off the paper), is drawn at the top of the largest band
+// below it and scaled up to the device.
+TEST(PageGeometry, PagesNoRungServesAreDrawnAtALowerResolution) {
+    struct Case {
+        const char* page;
+        int width, height;
+        int stage, m;
+    } cases[] = {
+        {"A4 less 5 mm at 720 dpi", 5670, 8140, 3, 6},
+        {"A4 less 5 mm at 360 dpi", 2835, 4070, 2, 6},
+        {"A4 at 360 dpi", 2976, 4209, 2, 6},
+        {"1403 high", 2480, 1403, 1, 4},
+        {"8419 high", 2480, 8419, 3, 6},
+    };
+    for (const Case& c : cases) {
+        const auto g = PlaceSheetOnPage(c.width, c.height, 370);
+        ASSERT_TRUE(g) << c.page;
+        EXPECT_EQ(g->stage, c.stage) << c.page;
+        EXPECT_EQ(g->m, c.m) << c.page;
+        const int k = c.stage == 1 ? 1 : c.stage == 2 ? 2 : c.stage == 3 ? 4 : 12;
+        const double step = k * kB;
+        EXPECT_DOUBLE_EQ(g->s, 5 * c.m * step) << c.page;
+        EXPECT_LT(2476 * c.m * step, g->H) << c.page;
+        EXPECT_LT(g->H, 2984 * c.m * step) << c.page;
+        EXPECT_GE(g->H + 1, 2984 * c.m * step) << c.page << ": the top of the band";
+        EXPECT_GT(g->pageScale, 1.0) << c.page;
+        EXPECT_NEAR((g->H + 9) * g->pageScale, c.height, 1e-6) << c.page;
+        EXPECT_LE((g->W + 9) * g->pageScale, c.width) << c.page;
+        EXPECT_GT((g->W + 10) * g->pageScale, c.width) << c.page;
+        EXPECT_GT(g->top, 0) << c.page;
+        EXPECT_LE(RoundHalfEven(558 * g->s) + g->top, g->H) << c.page << ": the whole sheet";
+        EXPECT_EQ(g->left, RoundHalfEven(g->W - 370 * g->s)) << c.page;
+        EXPECT_EQ(g->pw, RoundHalfEven(g->s / 10) + 1) << c.page;
+    }
+    // 720 dpi in full: the figures of 120 b on a page 4915 x 7057.
+    const auto g = PlaceSheetOnPage(5670, 8140, 370);
+    EXPECT_EQ(g->H, 7048);
+    EXPECT_EQ(g->W, 4906);
+    EXPECT_EQ(g->top, 217);
+    EXPECT_EQ(g->left, 536);
+    EXPECT_EQ(g->pw, 2);
+}
+
+TEST(PageGeometry, PagesBelowTheLowestRungFitNoScale) {
+    for (int height : {250, 200, 9, 0})
         EXPECT_FALSE(PlaceSheetOnPage(2480, height, 370)) << height;
 }
 
@@ -139,6 +212,37 @@ TEST_F(PagePrint, FillBandRuleAndHeadingOfTheA4Page) {
     EXPECT_EQ(heading->y1, 164 + (48 - 47) / 2);
     EXPECT_EQ(heading->background, 0xF0D0F0u) << "(386, 164) lies inside the pink band";
     EXPECT_EQ(page.textFonts[0], "Arial CE");
+}
+
+// A4 at 360 dpi: the ladder's rung would put the sheet's top above the paper
+// and its bottom below; drawn at a lower resolution and scaled, the frame's
+// top and bottom rules both lie on the paper.
+TEST_F(PagePrint, FrameStaysOnThePaperAt360Dpi) {
+    t.printer.width = 2976;
+    t.printer.height = 4209;
+    const std::string frameBottom = "G 551 551   0 370 /pozioma/";
+    EXPECT_EQ(print({kFrameTop, kFrameLeft, frameBottom}), PageAnswer::Finished);
+    EXPECT_GT(page.scale, 1.0);
+    const std::vector<Op> lines = of(Op::Line);
+    ASSERT_EQ(lines.size(), 21u);
+    for (const Op& line : lines) {
+        for (int y : {line.y1, line.y2}) {
+            EXPECT_GE(y, 0);
+            EXPECT_LE(y * page.scale, 4209);
+        }
+        for (int x : {line.x1, line.x2}) {
+            EXPECT_GE(x, 0);
+            EXPECT_LE(x * page.scale, 2976);
+        }
+    }
+    EXPECT_GT(lines[0].y1, 0) << "the top rule's first stroke";
+    EXPECT_LT(lines[20].y1 * page.scale, 4209 - 9) << "the bottom rule's last stroke";
+
+    // A page a rung serves is drawn at the device's own resolution.
+    t.printer.width = 2480;
+    t.printer.height = 3508;
+    print({kFrameTop});
+    EXPECT_EQ(page.scale, 1.0);
 }
 
 TEST_F(PagePrint, FillsThenTextsThenRules) {
@@ -254,7 +358,7 @@ TEST_F(PagePrint, SheetWithNoLinesIsFinishedBlank) {
 }
 
 TEST_F(PagePrint, NoScaleDrawsNothing) {
-    for (int height : {1403, 8419}) {
+    for (int height : {250, 200}) {
         t.printer.height = height;
         EXPECT_EQ(print({kFrameTop, kPinkBand, kInvoiceHeading}), PageAnswer::NoScale) << height;
         EXPECT_TRUE(page.ops.empty()) << height;

@@ -5,10 +5,17 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
+#include "app/print_file.h"
+#include "app/print_jobs.h"
 #include "core/app.h"
+#include "fakes/small_disk.h"
 #include "fakes/temp_dir.h"
 #include "print/print_renderer.h"
 #include "qt/demo_sheet.h"
@@ -16,6 +23,7 @@
 #include "qt/qt_printer.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_fixture.h"
+#include "text/cp1250.h"
 
 namespace ksef {
 namespace {
@@ -33,13 +41,23 @@ int pageCount(const QByteArray& pdf) {
            int(pdf.count("/Type /Page "));
 }
 
+// Keeps what the PDF writer makes; refuses every write beyond `room` bytes.
+struct MemorySink : DocumentSink {
+    bool write(const char* data, size_t size) override {
+        if (bytes.size() + size > room) return false;
+        bytes.append(data, size);
+        return true;
+    }
+    std::string bytes;
+    size_t room = size_t(-1);
+};
+
 TEST(QtPrinterPdf, WritesA4At1200DpiPageByPage) {
-    test::TempDir dir;
-    const fs::path file = dir.path() / "KSeF-2601Z.PDF.tmp";
+    MemorySink sink;
     QtPrinter printer;
     printer.setTitle("KSeF-2601Z.PDF");
     printer.setOrientation(Orientation::Portrait);
-    printer.setOutputFile(file.string());
+    printer.setOutput(&sink);
     ASSERT_TRUE(printer.beginDoc());
     EXPECT_TRUE(printer.printing());
     // A4 less 5 mm all round at 1200 dots an inch; Qt lays pages out in
@@ -54,31 +72,39 @@ TEST(QtPrinterPdf, WritesA4At1200DpiPageByPage) {
     ASSERT_TRUE(printer.endDoc());
     EXPECT_FALSE(printer.printing());
 
-    const QByteArray pdf = contents(file);
+    const QByteArray pdf = QByteArray::fromStdString(sink.bytes);
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_TRUE(EndsAsPdf(sink.bytes));
     EXPECT_EQ(pageCount(pdf), 2);
 
-    // The next document goes elsewhere; the adapter keeps no file open.
-    const fs::path second = dir.path() / "second.tmp";
-    printer.setOutputFile(second.string());
+    // The next document goes elsewhere; the adapter keeps nothing of it.
+    MemorySink second;
+    printer.setOutput(&second);
     ASSERT_TRUE(printer.beginDoc());
     printer.abort();
     EXPECT_FALSE(printer.printing());
-    EXPECT_TRUE(fs::remove(second)) << "the file of an aborted document can go";
+    EXPECT_EQ(sink.bytes, pdf.toStdString());
 }
 
-TEST(QtPrinterPdf, FileThatCannotBeCreatedRefusesTheDocument) {
-    test::TempDir dir;
-    QtPrinter printer;
-    printer.setOutputFile((dir.path() / "missing" / "x.PDF.tmp").string());
-    EXPECT_FALSE(printer.beginDoc());
-    EXPECT_FALSE(printer.printing());
-    EXPECT_FALSE(printer.endDoc());
+// Qt's writer ends a document as a success after failed writes; the adapter
+// does not.
+TEST(QtPrinterPdf, RefusedWritesFailTheDocument) {
+    for (size_t room : {size_t(0), size_t(100), size_t(3000)}) {
+        MemorySink sink;
+        sink.room = room;
+        QtPrinter printer;
+        printer.setOutput(&sink);
+        if (!printer.beginDoc()) continue; // refused at once: as good
+        printer.canvas().setFont("Arial CE", 200, false);
+        printer.canvas().textOut(100, 100, "Strona 1", clBlack, clWhite);
+        EXPECT_FALSE(printer.endDoc()) << room;
+        EXPECT_FALSE(printer.printing()) << room;
+    }
 }
 
 TEST(QtPrinterPdf, NoPrinterAndNoFileRefusesTheDocument) {
     QtPrinter printer;
-    printer.setOutputFile("");
+    printer.setOutput(nullptr);
     EXPECT_FALSE(printer.beginDoc());
     EXPECT_FALSE(printer.printing());
 }
@@ -98,8 +124,8 @@ struct MeasuredRecording : test::RecordingCanvas {
     QtCanvas& real;
 };
 
-TEST(PrintFontSearch, FastFindsWhatTheStepSearchFindsOnTheDemoSheet) {
-    test::SheetApp t;
+// The demo company's full sheet, built.
+void buildDemoSheet(test::SheetApp& t) {
     t.app.reg.Entries = test::demoSheetRecords(fs::path(KSEF_SAMPLES_DIR) / "../../demo/OLD.pas");
     ASSERT_EQ(t.app.reg.Entries.size(), 40u);
     t.app.shell.RegisterCode = t.app.reg.Entries.front().monthKey.str() + "Z";
@@ -107,13 +133,39 @@ TEST(PrintFontSearch, FastFindsWhatTheStepSearchFindsOnTheDemoSheet) {
     BuildSheet(t.app);
     ASSERT_EQ(t.app.sheet.SheetEntryCount(), 40);
     t.app.form.BBzat.visible = true;
+}
+
+// A4 less 5 mm all round, as the program's own PDF file lays it out.
+void layOutA4(QPdfWriter& device, int dpi) {
+    device.setResolution(dpi);
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(PrintFontSearch, FastFindsWhatTheStepSearchFindsOnTheDemoSheet) {
+    test::SheetApp t;
+    buildDemoSheet(t);
 
     test::TempDir dir;
-    for (int dpi : {300, 1200}) {
+    // The step search at 1200 dpi takes minutes under the sanitizers; there
+    // the page of 300 dpi compares the two.
+    std::vector<int> resolutions{300};
+    if (!kSanitized) resolutions.push_back(1200);
+    for (int dpi : resolutions) {
         QPdfWriter device(QString::fromStdString((dir.path() / "unused.pdf").string()));
-        device.setResolution(dpi);
-        device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+        layOutA4(device, dpi);
         QtCanvas real(device);
         MeasuredRecording step(real), fast(real);
         ASSERT_EQ(RenderSheetPage(t.app, step, device.width(), device.height(), FontSearch::Step),
@@ -134,6 +186,169 @@ TEST(PrintFontSearch, FastFindsWhatTheStepSearchFindsOnTheDemoSheet) {
         EXPECT_GT(texts, 400) << dpi;
         EXPECT_LT(fast.measures * 3, step.measures) << dpi;
     }
+}
+
+// Draws on the real canvas and remembers where each text went.
+struct TextsOnPage : Canvas {
+    explicit TextsOnPage(QtCanvas& qt) : real(qt) {}
+    void setFont(const std::string& name, int pixelHeight, bool bold) override {
+        real.setFont(name, pixelHeight, bold);
+    }
+    int textWidth(const std::string& text) override { return real.textWidth(text); }
+    int textHeight(const std::string& text) override { return real.textHeight(text); }
+    void fillRect(int x1, int y1, int x2, int y2, Colour colour) override {
+        real.fillRect(x1, y1, x2, y2, colour);
+    }
+    void rectangle(int x1, int y1, int x2, int y2, Colour colour, int penWidth) override {
+        real.rectangle(x1, y1, x2, y2, colour, penWidth);
+    }
+    void line(int x1, int y1, int x2, int y2, Colour colour, int width) override {
+        real.line(x1, y1, x2, y2, colour, width);
+    }
+    void textOut(int x, int y, const std::string& text, Colour textColour,
+                 Colour background) override {
+        texts.push_back({text, x * scale, y * scale, (x + real.textWidth(text)) * scale,
+                         (y + real.textHeight(text)) * scale});
+        real.textOut(x, y, text, textColour, background);
+    }
+    void setScale(double factor) override {
+        scale = factor;
+        real.setScale(factor);
+    }
+    struct Placed {
+        std::string text;
+        double left, top, right, bottom; // device pixels
+    };
+    QtCanvas& real;
+    double scale = 1.0;
+    std::vector<Placed> texts;
+};
+
+std::string pdfText(const fs::path& pdf) {
+    std::string text;
+    FILE* out = popen(("pdftotext '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
+    if (!out) return text;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, out)) > 0;)
+        text.append(buffer, got);
+    pclose(out);
+    return text;
+}
+
+// Printers of every common resolution print the whole sheet: between the
+// ladder's rungs (720 dpi) and where a rung's sheet would not fit the paper
+// (360 dpi) too.
+TEST(PrintResolutions, EveryPageCarriesAllItsRowsTexts) {
+    test::SheetApp t;
+    buildDemoSheet(t);
+    const bool pdftotext = std::system("command -v pdftotext >/dev/null 2>&1") == 0;
+    test::TempDir dir;
+    std::vector<std::string> expected;
+    for (int dpi : {300, 360, 600, 720, 1200, 2400}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        const fs::path file = dir.path() / ("page-" + std::to_string(dpi) + ".pdf");
+        std::vector<std::string> texts;
+        {
+            QPdfWriter device(QString::fromStdString(file.string()));
+            layOutA4(device, dpi);
+            QPainter painter(&device);
+            QtCanvas real(painter);
+            TextsOnPage page(real);
+            EXPECT_EQ(RenderSheetPage(t.app, page, device.width(), device.height()),
+                      PageAnswer::Finished);
+            for (const auto& placed : page.texts) {
+                EXPECT_GE(placed.left, 0) << placed.text;
+                EXPECT_GE(placed.top, 0) << placed.text;
+                EXPECT_LE(placed.right, device.width()) << placed.text;
+                EXPECT_LE(placed.bottom, device.height()) << placed.text;
+                texts.push_back(placed.text);
+            }
+        }
+        if (expected.empty()) expected = texts; // the ladder's own page of 300 dpi
+        EXPECT_GT(texts.size(), 400u);
+        EXPECT_EQ(texts, expected);
+        if (!pdftotext) continue;
+        const std::string printed = pdfText(file);
+        for (const TInvoice& r : t.app.reg.Entries) {
+            EXPECT_NE(printed.find(r.ksefNo.str()), std::string::npos) << r.ksefNo.str();
+            EXPECT_NE(printed.find(r.invoiceNo.str()), std::string::npos) << r.invoiceNo.str();
+        }
+    }
+}
+
+// "Drukuj" to the program's own PDF file with the real adapter on a real,
+// nearly full disk: the file Qt's writer could not finish is never reported
+// saved, never takes the document's name, and the older file keeps it.
+TEST(PdfFileOnSmallDisk, BrokenPdfIsNeverReportedSaved) {
+    test::FakeWindow window;
+    test::FakeClipboard clipboard;
+    test::FakeShell shell;
+    test::RecordingCanvas screen;
+    test::FakeClock clock;
+    QtPrinter printer;
+    App app{Ports{window, clipboard, shell, printer, screen, clock}};
+    app.shell.TickCount = 5;
+    app.shell.IdleLimit = 540;
+    app.reg.Entries = test::demoSheetRecords(fs::path(KSEF_SAMPLES_DIR) / "../../demo/OLD.pas");
+    ASSERT_EQ(app.reg.Entries.size(), 40u);
+    app.shell.RegisterCode = app.reg.Entries.front().monthKey.str() + "Z";
+    app.config.CompanyName = "Firma Demo Sp. z o.o.";
+    app.print.PdfFileChosen = true;
+
+    test::TempDir dir;
+    test::SmallDisk disk(dir.path() / "small", "size=400k");
+    if (!disk.ok()) GTEST_SKIP() << "mounting a small file system is not allowed here";
+    const std::string folder = disk.path().string() + "/";
+    app.config.DataPrefix = folder + "KSeF";
+    BuildSheet(app);
+    const std::string name = "KSeF-" + app.shell.RegisterCode + "-1.PDF";
+    const fs::path file = disk.path() / name;
+    const QByteArray older = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
+    {
+        QFile out(QString::fromStdString(file.string()));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(older);
+    }
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(disk.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto logged = [&](const std::string& line) {
+        for (const std::string& item : app.form.LBhis.items)
+            if (item == " " + line) return true;
+        return false;
+    };
+
+    disk.fill();
+    const fs::path filler = disk.path() / "filler";
+    const uintmax_t full = fs::file_size(filler);
+    for (int freeKb : {8, 16, 24}) {
+        SCOPED_TRACE(std::to_string(freeKb) + " KB free");
+        fs::resize_file(filler, full - uintmax_t(freeKb) * 1024);
+        app.form.LBhis.items.clear();
+        druKlik(app);
+        EXPECT_TRUE(logged(pl("Nie można zapisać pliku  ") + folder + name));
+        EXPECT_TRUE(logged(pl("Błąd zapisu: brak miejsca na dysku")));
+        EXPECT_FALSE(logged("Gotowy  " + name));
+        EXPECT_FALSE(logged("Zapisano  " + folder + name));
+        EXPECT_EQ(listing(), (std::vector<std::string>{name, "filler"}));
+        EXPECT_EQ(contents(file), older);
+        EXPECT_FALSE(printer.printing());
+    }
+
+    // With room, the same print is saved whole and the older file kept.
+    fs::remove(filler);
+    app.form.LBhis.items.clear();
+    druKlik(app);
+    EXPECT_TRUE(logged("Zapisano  " + folder + name));
+    const QByteArray pdf = contents(file);
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_TRUE(EndsAsPdf(pdf.toStdString()));
+    EXPECT_GT(pdf.size(), 24 * 1024) << "larger than the room the failures had";
+    EXPECT_EQ(contents(disk.path() / ("KSeF-" + app.shell.RegisterCode + "-1.BAK")), older);
 }
 
 } // namespace

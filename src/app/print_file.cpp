@@ -1,0 +1,134 @@
+#include "app/print_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "text/cp1250.h"
+#include "text/paths.h"
+
+namespace ksef {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kJobPrefix = "KSeF-";
+constexpr std::string_view kPdfPart = ".PDF.";
+constexpr std::string_view kTempEnd = ".tmp";
+
+bool allDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+long processNumber() {
+#ifdef _WIN32
+    return long(_getpid());
+#else
+    return long(::getpid());
+#endif
+}
+
+// The document's name with ".BAK" for its extension, as BackupFile names it.
+std::string backupName(const std::string& file) {
+    const size_t dot = file.find_last_of('.');
+    const size_t separator = file.find_last_of(std::string{kSep, ':'});
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
+        return file + ".BAK";
+    return file.substr(0, dot) + ".BAK";
+}
+
+} // namespace
+
+bool IsPrintTempName(std::string_view name) {
+    if (!name.starts_with(kJobPrefix) || !name.ends_with(kTempEnd)) return false;
+    name.remove_suffix(kTempEnd.size());
+    if (name.ends_with(".PDF")) return name.size() > kJobPrefix.size() + 4; // earlier versions
+    const size_t pdf = name.rfind(kPdfPart);
+    if (pdf == std::string_view::npos || pdf < kJobPrefix.size()) return false;
+    const std::string_view tag = name.substr(pdf + kPdfPart.size());
+    const size_t dash = tag.find('-');
+    return dash != std::string_view::npos && allDigits(tag.substr(0, dash)) &&
+           allDigits(tag.substr(dash + 1));
+}
+
+void RemoveAbandonedPrintFiles(const std::string& folder) {
+    std::error_code error;
+    fs::directory_iterator it(toFsPath(folder), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const std::string name = fromFsPath(it->path().filename());
+        std::error_code ignored;
+        if (IsPrintTempName(name) && it->is_regular_file(ignored)) removeIfAbandoned(folder + name);
+    }
+}
+
+bool EndsAsPdf(std::string_view tail) {
+    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r'))
+        tail.remove_suffix(1);
+    return tail.ends_with("%%EOF");
+}
+
+bool PdfJobFile::create(const std::string& file) {
+    static int jobs = 0;
+    file_ = file;
+    reason_.clear();
+    std::error_code error;
+    // Another window may be printing the same document: every job has a name
+    // of its own, and a name someone else holds is passed over.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = file + "." + std::to_string(processNumber()) + "-" +
+                                 std::to_string(++jobs) + std::string(kTempEnd);
+        if (temp_.create(temp, error)) return true;
+        if (error != std::errc::file_exists) break;
+    }
+    reason_ = failureReason(error);
+    return false;
+}
+
+bool PdfJobFile::write(const char* data, size_t size) {
+    return temp_.write(data, size);
+}
+
+bool PdfJobFile::complete() {
+    if (!temp_.sync()) {
+        reason_ = failureReason(temp_.error());
+        discard();
+        return false;
+    }
+    if (!EndsAsPdf(temp_.tail(64))) {
+        reason_ = pl("plik PDF niekompletny");
+        discard();
+        return false;
+    }
+    // A print can be made again from the register: one previous version is
+    // kept, and a backup that cannot be made holds nothing up.
+    const std::string backup = backupName(file_);
+    std::error_code error;
+    const bool keptOlder =
+        fs::is_regular_file(toFsPath(file_), error) && renameOver(file_, backup, error);
+    if (temp_.renameTo(file_)) return true;
+    reason_ = failureReason(temp_.error());
+    if (keptOlder) renameOver(backup, file_, error);
+    discard();
+    return false;
+}
+
+void PdfJobFile::discard() {
+    temp_.discard();
+}
+
+std::string PdfJobFile::reason() const {
+    if (!reason_.empty()) return reason_;
+    if (temp_.error()) return failureReason(temp_.error());
+    return {};
+}
+
+} // namespace ksef
