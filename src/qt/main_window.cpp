@@ -307,8 +307,8 @@ void MainWindow::choose(Control& list, int index, const Handlers::Handler& handl
         sync();
         return;
     }
-    const std::string item = index >= 0 && index < int(list.items.size()) ? list.items[size_t(index)]
-                                                                         : std::string();
+    const std::string item =
+        index >= 0 && index < int(list.items.size()) ? list.items[size_t(index)] : std::string();
     deliver([this, &list, index, item, handler] {
         if (index < 0 || index >= int(list.items.size()) || list.items[size_t(index)] != item)
             return;

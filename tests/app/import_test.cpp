@@ -391,8 +391,8 @@ TEST_F(Import, ARegisterBusyInAnotherWindowKeepsTheTableForTheNextTick) {
         ImportClipboard(app);
     }
     registerLockWait = wait;
-    EXPECT_TRUE(logged(pl("Rejestr zapisywany w innym oknie, nie zapisano: ") + dir.str() +
-                       "KSeF-Z.OKS"));
+    EXPECT_TRUE(
+        logged(pl("Rejestr zapisywany w innym oknie, nie zapisano: ") + dir.str() + "KSeF-Z.OKS"));
     EXPECT_EQ(t.clipboard.content, text);
     EXPECT_EQ(dir.read("KSeF-Z.OKS"), recordBytes(old));
     EXPECT_EQ(app.reg.EntryCount(), 1) << "the sheet shows what the file holds";

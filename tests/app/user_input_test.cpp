@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/shell_cycle.h"
 #include "app/sheet_handlers.h"
+#include "app/shell_cycle.h"
 #include "core/app.h"
 #include "fakes/temp_dir.h"
 #include "registers/register_file.h"
@@ -120,8 +120,8 @@ struct ImportRace : ::testing::Test, Company {};
 std::vector<Row> twelvePurchases() {
     std::vector<Row> rows;
     for (int day = 12; day >= 1; --day)
-        rows.push_back(test::purchase((day < 10 ? "0" : "") + std::to_string(day) + ".12.2026",
-                                      100 + day));
+        rows.push_back(
+            test::purchase((day < 10 ? "0" : "") + std::to_string(day) + ".12.2026", 100 + day));
     return rows;
 }
 

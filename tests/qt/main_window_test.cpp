@@ -11,9 +11,9 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QWheelEvent>
 #include <QtMath>
 #include <filesystem>
 #include <gtest/gtest.h>
