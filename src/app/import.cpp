@@ -46,6 +46,14 @@ std::string withCrLf(std::string text) {
     return out;
 }
 
+// A table that cannot go into the register stays on the clipboard, and the
+// import waits for the user's click, as for the tables it refuses.
+void keepTable(App& app) {
+    app.sheet.CurrentSheet = 0;
+    BuildSheet(app);
+    app.shell.BusyTag = "xS";
+}
+
 } // namespace
 
 void ImportClipboard(App& app) {
@@ -102,9 +110,7 @@ void ImportClipboard(App& app) {
     if (app.reg.Unreadable) {
         // Merging into a register that was not read would lose it.
         ShowStatus(app, pl("Import przerwany, rejestr nie został wczytany."));
-        CopyToClipboard(app, "");
-        app.sheet.CurrentSheet = 0;
-        BuildSheet(app);
+        keepTable(app);
         return;
     }
     FollowNewestEntry(app);
@@ -116,9 +122,7 @@ void ImportClipboard(App& app) {
     if (merge.merged.size() > size_t(kMaxEntries)) {
         ShowStatus(app, pl("Import przerwany, rejestr przekroczyłby ") + NumberText(kMaxEntries) +
                             pl(" pozycji."));
-        CopyToClipboard(app, "");
-        app.sheet.CurrentSheet = 0;
-        BuildSheet(app);
+        keepTable(app);
         return;
     }
     app.reg.Entries = std::move(merge.merged);
@@ -133,9 +137,12 @@ void ImportClipboard(App& app) {
                         NumberText(merge.skipped) + ", nowe: " + NumberText(int64_t(added)));
     ShowStatus(app, MonthTalliesText(tallies));
 
-    CopyToClipboard(app, "");
+    // The table leaves the clipboard only once its rows are safe in the
+    // register.
     shell.ColourBackTick = shell.TickCount + 5;
+    bool paused = false;
     if (added == 0) {
+        CopyToClipboard(app, "");
         app.form.colour = clGreen;
     } else {
         // The register first: the hint list never lists what the register lacks.
@@ -152,13 +159,20 @@ void ImportClipboard(App& app) {
         const SaveOutcome saved = SaveRegister(app, redo);
         if (saved == SaveOutcome::Saved || saved == SaveOutcome::SavedAfterReload) {
             WriteHintList(app);
+            CopyToClipboard(app, "");
             app.form.colour = rows.size() < 50 ? clLime : clRed;
         } else {
+            // The sheet shows what the file holds. A register busy in another
+            // window is tried again at the next tick; a failure to write
+            // waits for the user.
             app.form.colour = kFailureColour;
+            LoadRegister(app);
+            paused = saved != SaveOutcome::Refused;
         }
     }
     app.sheet.CurrentSheet = 0;
     BuildSheet(app);
+    if (paused) shell.BusyTag = "xS";
 }
 
 } // namespace ksef

@@ -128,14 +128,19 @@ void usuKlik(App& app) {
     const bool wholeMonth = s.DeleteWholeMonth;
     const std::string monthPrefix = s.DeleteTarget.substr(0, 4);
     bool deleted = false;
-    // Only a question asked and answered deletes anything.
-    if (!s.DeleteTarget.empty() && (!wholeMonth || monthPrefix.size() == 4))
+    // Only a question asked and answered deletes anything, and a month only
+    // while it is the register shown: an answer that waited for an import
+    // may find another one.
+    if (!s.DeleteTarget.empty() &&
+        (!wholeMonth || (monthPrefix.size() == 4 && s.DeleteTarget == app.shell.RegisterCode)))
         deleted = deleteFromRegisterFile(app, wholeMonth, monthPrefix);
     s.DeleteNumbers.clear();
     app.form.Pusu.visible = false;
     if (!deleted) ShowStatus(app, pl("Nie usunięto żadnej pozycji"));
 
     LoadRegister(app);
+    // The accounting program no longer offers what was deleted.
+    if (deleted && !app.reg.Unreadable) WriteHintList(app);
     FollowNewestEntry(app);
     s.SheetEntries.clear();
     BuildSheet(app);

@@ -10,6 +10,7 @@
 #include "core/busy.h"
 #include "core/clipboard_ops.h"
 #include "core/fixed_texts.h"
+#include "core/input_gate.h"
 #include "core/status.h"
 #include "registers/register_code.h"
 #include "registers/register_file.h"
@@ -162,11 +163,21 @@ void TiTimer(App& app) {
         ShowBlankLine(app);
         ShowStatus(app, pl("   Wyłączam import listy faktur."));
     }
-    if (s.PendingClick) ToggleMark(app);
-    if (s.TickCount == s.ColourBackTick) app.form.colour = BaseColour;
-    if (s.TickCount > 1) ImportClipboard(app);
-    if (s.TickCount > 1) Housekeeping(app);
-    if (s.TickCount == 1) FirstTickStartUp(app);
+    if (WorkUnderWay(app)) {
+        // A tick let through by other work leaves the registers to that
+        // work: a waiting mark, the import and the pickup wait for a later tick.
+        if (s.TickCount == s.ColourBackTick) app.form.colour = BaseColour;
+        if (s.TickCount == 1) FirstTickStartUp(app);
+        return;
+    }
+    RunAsWork(app, [](App& a) {
+        const ShellState& t = a.shell;
+        if (t.PendingClick) ToggleMark(a);
+        if (t.TickCount == t.ColourBackTick) a.form.colour = BaseColour;
+        if (t.TickCount > 1) ImportClipboard(a);
+        if (t.TickCount > 1) Housekeeping(a);
+        if (t.TickCount == 1) FirstTickStartUp(a);
+    });
 }
 
 std::string CompanyLine(App& app) {

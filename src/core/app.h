@@ -7,6 +7,7 @@
 
 #include "core/downloads_state.h"
 #include "core/form_model.h"
+#include "core/input_gate.h"
 #include "core/print_state.h"
 #include "core/register_state.h"
 #include "core/sheet_state.h"
@@ -71,6 +72,7 @@ struct App {
     SheetState sheet;
     PrintState print;
     DownloadsState downloads;
+    InputGate input;
 };
 
 } // namespace ksef

@@ -12,8 +12,9 @@ void ClearBusy(App& app);
 // another kIdleTicks ticks. Reports through the status line, so it lets
 // messages through.
 void ResumeImport(App& app);
-// Mirrors the model into the window and lets queued events run: ticks, clicks
-// and paints may run inside this call.
+// Mirrors the model into the window and lets queued events run: paints and
+// ticks may run inside this call; the user's clicks and keys wait for the
+// work under way to end (core/input_gate.h).
 void ProcessPendingMessages(App& app);
 
 constexpr int kIdleTicks = 540;

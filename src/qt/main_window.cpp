@@ -23,6 +23,7 @@
 #include "app/sheet_handlers.h"
 #include "app/shell_cycle.h"
 #include "app/web_links.h"
+#include "core/input_gate.h"
 #include "qt/fonts.h"
 #include "qt/form_widgets.h"
 #include "qt/glyphs.h"
@@ -226,7 +227,13 @@ void MainWindow::connectHandlers() {
     };
     list(f.CBark, h.arkChan);
     list(f.CBrej, h.rejChan);
-    list(f.CBdru, h.druChan);
+    // The printer list and the stop button touch no register: they act at
+    // once, also while a print job runs.
+    connect(static_cast<QComboBox*>(widget("CBdru")), &QComboBox::activated, this,
+            [this](int index) {
+                app_.form.CBdru.itemIndex = index;
+                runNow(handlers_.druChan);
+            });
     list(f.CB, {});
 
     auto click = [&](Control& c, const Handlers::Handler& handler) {
@@ -240,7 +247,8 @@ void MainWindow::connectHandlers() {
     click(f.BBzaz, h.zazKlik);
     click(f.BBdru, h.druKlik);
     click(f.BBdrw, h.drwKlik);
-    click(f.BBzat, h.zatKlik);
+    connect(static_cast<GlyphButton*>(widget("BBzat")), &QPushButton::clicked, this,
+            [this] { runNow(handlers_.zatKlik); });
     click(f.BBgov, h.govKlik);
     click(f.BBpot, h.potKlik);
     static_cast<GlyphButton*>(widget("BBgov"))->onContextMenu = [this] { run(handlers_.gTst); };
@@ -270,25 +278,53 @@ void MainWindow::connectHandlers() {
         connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
 
-void MainWindow::run(const Handlers::Handler& handler) {
+void MainWindow::runNow(const Handlers::Handler& handler) {
     if (!handler || closed_) return;
     handler(app_);
     sync();
 }
 
-void MainWindow::choose(Control& list, int index, const Handlers::Handler& handler) {
-    list.itemIndex = index;
-    if (handler)
-        run(handler);
-    else
-        sync();
+// A handler of the user's: it waits while other work runs (see
+// core/input_gate.h).
+void MainWindow::run(const Handlers::Handler& handler) {
+    if (!handler) return;
+    deliver([this, handler] { handler(app_); });
 }
 
+void MainWindow::deliver(std::function<void()> action) {
+    if (closed_) return;
+    DeliverUserAction(app_, [this, action = std::move(action)](App&) {
+        if (!closed_) action();
+    });
+    sync();
+}
+
+// The item chosen is the one the user saw: a list changed meanwhile drops
+// the choice.
+void MainWindow::choose(Control& list, int index, const Handlers::Handler& handler) {
+    if (!handler) {
+        list.itemIndex = index;
+        sync();
+        return;
+    }
+    const std::string item =
+        index >= 0 && index < int(list.items.size()) ? list.items[size_t(index)] : std::string();
+    deliver([this, &list, index, item, handler] {
+        if (index < 0 || index >= int(list.items.size()) || list.items[size_t(index)] != item)
+            return;
+        list.itemIndex = index;
+        handler(app_);
+    });
+}
+
+// A click keeps the row of the image it was made on.
 void MainWindow::clickOnSheet(const Handlers::Handler& handler, int imageY) {
-    const std::optional<int> outer = eventImageY_;
-    eventImageY_ = imageY;
-    run(handler);
-    eventImageY_ = outer;
+    deliver([this, handler, imageY] {
+        const std::optional<int> outer = eventImageY_;
+        eventImageY_ = imageY;
+        handler(app_);
+        eventImageY_ = outer;
+    });
 }
 
 int MainWindow::pointerImageY() {

@@ -89,6 +89,8 @@ class MainWindow : public QWidget {
     void flushSheet();
     void matchSheetRatio();
     void run(const Handlers::Handler& handler);
+    void runNow(const Handlers::Handler& handler);
+    void deliver(std::function<void()> action);
     void choose(Control& list, int index, const Handlers::Handler& handler);
     void clickOnSheet(const Handlers::Handler& handler, int imageY);
     void userFocusChanged(QWidget* now);

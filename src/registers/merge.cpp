@@ -1,5 +1,7 @@
 #include "registers/merge.h"
 
+#include <unordered_set>
+
 #include "core/app.h"
 #include "core/status.h"
 #include "registers/register_code.h"
@@ -8,24 +10,48 @@
 
 namespace ksef {
 
+namespace {
+
+std::string dayAndNumber(const TInvoice& record) {
+    std::string key = record.dayKey.str();
+    key += '\t';
+    key += record.ksefNo.view();
+    return key;
+}
+
+} // namespace
+
 MergeResult MergeRows(const std::vector<TInvoice>& entries, const std::vector<TInvoice>& rows,
                       char kind) {
+    // The walk below finds a row already present only when the table lists
+    // the day's invoices in the register's order; a row whose number the
+    // register holds on its day is never added, whatever that order.
+    std::unordered_set<std::string> present;
+    present.reserve(entries.size() * 2);
+    for (const TInvoice& e : entries)
+        present.insert(dayAndNumber(e));
+
     MergeResult m;
     m.merged.reserve(entries.size() + rows.size());
+    const auto add = [&](const TInvoice& row) {
+        if (present.contains(dayAndNumber(row))) {
+            ++m.skipped;
+            return;
+        }
+        m.merged.push_back(row);
+        m.noted.push_back(row.monthKey.str() + kind);
+    };
     size_t k = 0, p = 0;
     while (p < rows.size()) {
         if (k >= entries.size()) {
-            for (; p < rows.size(); ++p) {
-                m.merged.push_back(rows[p]);
-                m.noted.push_back(rows[p].monthKey.str() + kind);
-            }
+            for (; p < rows.size(); ++p)
+                add(rows[p]);
             break;
         }
         const TInvoice& row = rows[p];
         const TInvoice& entry = entries[k];
         if (row.dayKey.view() < entry.dayKey.view()) {
-            m.merged.push_back(row);
-            m.noted.push_back(row.monthKey.str() + kind);
+            add(row);
             ++p;
         } else if (row.dayKey.view() != entry.dayKey.view() ||
                    row.ksefNo.view() != entry.ksefNo.view()) {

@@ -199,9 +199,13 @@ void BuildSheet(App& app) {
         f.focus = "CBark";
     }
 
-    // 11.
+    // 11. A build inside a long operation finds the painter held by the
+    // operation's tag; the sheet is painted once the tag is cleared, so that
+    // the screen shows at once what the clicks act on.
+    const bool held = IsBusy(app);
     PaintSheet(app);
     ResumeImport(app);
+    if (held) PaintSheet(app);
 }
 
 } // namespace ksef

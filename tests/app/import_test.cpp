@@ -14,6 +14,7 @@
 #include "registers/register_test_util.h"
 #include "registers/table_test_util.h"
 #include "text/cp1250.h"
+#include "text/file_lock.h"
 
 namespace ksef {
 namespace {
@@ -315,8 +316,10 @@ TEST_F(Import, ImportBeyondTheRegisterLimitIsRefused) {
     EXPECT_TRUE(logged(pl("Import przerwany, rejestr przekroczyłby 15000 pozycji.")));
     EXPECT_EQ(dir.read("KSeF-Z.OKS"), bytes);
     EXPECT_FALSE(has("KSeF-Z.TXT"));
-    EXPECT_EQ(app.shell.BusyTag, "");
+    EXPECT_NE(t.clipboard.content, "") << "the table stays";
+    EXPECT_EQ(app.shell.BusyTag, "xS") << "until the user's click";
 
+    ResumeImport(app);
     copy(table('Z', {purchase("12.12.2026", 1), purchase("11.12.2026", 2)}));
     ImportClipboard(app);
     EXPECT_EQ(registerOf('Z').size(), size_t(kMaxEntries)) << "up to the limit it goes in";
@@ -367,6 +370,66 @@ TEST_F(Import, AFailedSaveWritesNoHintListAndShowsAFailure) {
     EXPECT_FALSE(has("KSeF-Z.TXT")) << "the list never names invoices the register lacks";
     EXPECT_NE(app.form.colour, clLime);
     EXPECT_EQ(app.form.colour, clRed);
+    EXPECT_EQ(t.clipboard.content, sample("purchases-table.txt")) << "the rows are not lost";
+    EXPECT_EQ(app.reg.EntryCount(), 0) << "the sheet shows what the file holds";
+    EXPECT_EQ(app.shell.BusyTag, "xS") << "a failure to write waits for the user";
+}
+
+// Another window saving for longer than a save waits: the table stays on the
+// clipboard, and the next tick imports it.
+TEST_F(Import, ARegisterBusyInAnotherWindowKeepsTheTableForTheNextTick) {
+    const std::vector<TInvoice> old = {makeInvoice("261201", "OLD")};
+    dir.write("KSeF-Z.OKS", recordBytes(old));
+    const std::string text = table('Z', {purchase("12.12.2026", 1)});
+    copy(text);
+    const auto wait = registerLockWait;
+    registerLockWait = std::chrono::milliseconds(0);
+    {
+        FileLock other = FileLock::take(RegisterLockName(app.config.DataPrefix),
+                                        FileLock::Mode::Exclusive, std::chrono::milliseconds(0));
+        ASSERT_TRUE(other.held());
+        ImportClipboard(app);
+    }
+    registerLockWait = wait;
+    EXPECT_TRUE(
+        logged(pl("Rejestr zapisywany w innym oknie, nie zapisano: ") + dir.str() + "KSeF-Z.OKS"));
+    EXPECT_EQ(t.clipboard.content, text);
+    EXPECT_EQ(dir.read("KSeF-Z.OKS"), recordBytes(old));
+    EXPECT_EQ(app.reg.EntryCount(), 1) << "the sheet shows what the file holds";
+    EXPECT_EQ(app.shell.BusyTag, "");
+
+    ImportClipboard(app);
+    EXPECT_EQ(registerOf('Z').size(), 2u);
+    EXPECT_EQ(t.clipboard.content, "");
+}
+
+// The entries already there lose their marks: only the import's new rows end
+// marked, in the file as on the sheet.
+TEST_F(Import, OnlyTheNewRowsEndMarked) {
+    std::vector<TInvoice> old = {makeInvoice("261201", "A"), makeInvoice("261215", "B")};
+    old[0].mark = 1;
+    old[1].mark = 1;
+    dir.write("KSeF-Z.OKS", recordBytes(old));
+    copy(table('Z', {purchase("10.12.2026", 1)}));
+    ImportClipboard(app);
+    std::vector<int> marks;
+    for (const TInvoice& e : registerOf('Z'))
+        marks.push_back(e.mark);
+    EXPECT_EQ(marks, (std::vector<int>{0, 1, 0}));
+}
+
+// The sheet on the screen shows the imported month as soon as the import ends.
+TEST_F(Import, TheSheetShowsTheImportedMonthAtOnce) {
+    app.shell.SheetPixelHeight = 560;
+    app.form.A2.height = 561;
+    copy(table('Z', {purchase("10.11.2026", 1)}));
+    t.canvas.ops.clear();
+    ImportClipboard(app);
+    ASSERT_EQ(app.shell.RegisterCode, "2611Z");
+    bool shown = false;
+    for (const auto& op : t.canvas.ops)
+        shown |= op.kind == test::RecordingCanvas::Op::Text && op.text.starts_with("2611Z");
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(Import, UnreadableRegisterIsNotMergedInto) {
@@ -377,6 +440,7 @@ TEST_F(Import, UnreadableRegisterIsNotMergedInto) {
     EXPECT_TRUE(logged(pl("Import przerwany, rejestr nie został wczytany.")));
     EXPECT_EQ(FileSizeOf(dir.str() + "KSeF-Z.OKS"), int32_t(bytes.size()));
     EXPECT_FALSE(has("KSeF-Z.TXT"));
+    EXPECT_NE(t.clipboard.content, "") << "the table stays";
 }
 
 TEST_F(Import, UnknownColumnShowsInTheCaption) {

@@ -6,6 +6,7 @@
 #include "core/app.h"
 #include "core/busy.h"
 #include "fakes/temp_dir.h"
+#include "registers/hint_list.h"
 #include "registers/register_deletion.h"
 #include "registers/register_file.h"
 #include "sheet/marking.h"
@@ -390,6 +391,41 @@ TEST_F(RegisterFileTest, DeletingTheWholeMonth) {
     EXPECT_EQ(t.app.sheet.SheetEntryCount(), 2);
     for (const std::string& h : t.history())
         EXPECT_NE(h.rfind("Skasowana", 0), 0u) << h;
+}
+
+// After a deletion the hint list lists what the register holds, no more.
+TEST_F(RegisterFileTest, ADeletionRewritesTheHintList) {
+    struct Case {
+        const char* what;
+        int row; // clicked on the sheet of 2601; 30 is below the rows
+        std::vector<std::string> left;
+    } cases[] = {
+        {"marked entries", 1, {"FV/1/2026", "FV/3/2026", "FV/5/2026", "FV/6/2026"}},
+        {"the month", 30, {"FV/6/2026"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto records = five();
+        records[1].mark = 1;
+        records[3].mark = 1;
+        records.push_back(makeRecord(6, "2602", 1));
+        writeRegister(records);
+        start();
+        t.app.shell.RegisterCode = "2601Z";
+        t.app.sheet.CurrentSheet = 0;
+        BuildSheet(t.app);
+        for (int n : {1, 3}) // loading leaves the marks of the file
+            ASSERT_EQ(t.app.reg.Entries[size_t(n)].mark, 1);
+        ASSERT_TRUE(WriteHintList(t.app));
+        t.window.pointerY = rowY(c.row);
+        A4de(t.app);
+        usuKlik(t.app);
+        ASSERT_EQ(numbers(), c.left);
+        std::string expected;
+        for (const TInvoice& r : fileRecords())
+            expected += HintLine(r) + "\r\n";
+        EXPECT_EQ(dir.read("KSeF-Z.TXT"), expected);
+    }
 }
 
 TEST_F(RegisterFileTest, AnEntryWithAFiveCharacterNumberIsNotAMonth) {

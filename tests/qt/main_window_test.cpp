@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QWheelEvent>
 #include <QtMath>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 
 #include "app/print_jobs.h"
 #include "app/shell_cycle.h"
+#include "core/input_gate.h"
 #include "fakes/help_text.h"
 #include "fakes/temp_dir.h"
 #include "qt/form_widgets.h"
@@ -297,6 +299,45 @@ TEST_F(WindowTest, ClicksOnTheSheetReachTheirHandlersWithTheImageRow) {
     window->sync();
     widget<QPushButton>("BBnus")->click();
     EXPECT_EQ(r.calls, std::vector<std::string>{"A4LKlik"});
+}
+
+// While a tick works on the registers, the user's clicks and choices wait for
+// its end, each with the row or the item it was made on; a choice whose list
+// changed meanwhile is dropped. The print job's stop acts at once.
+TEST_F(WindowTest, ClicksDuringWorkWaitWithTheirOwnRowAndItem) {
+    Recorder r;
+    Handlers h = recording(r);
+    h.zatKlik = [&r](App&) { r.calls.push_back("zatKlik"); };
+    h.arkChan = [&r](App&) { r.calls.push_back("arkChan"); };
+    h.tick = [this, &r](App& a) {
+        RunAsWork(a, [this, &r](App& work) {
+            mouse(window->widget("A4"), QEvent::MouseButtonPress, QPoint(40, 123));
+            mouse(window->widget("A4"), QEvent::MouseButtonRelease, QPoint(40, 123));
+            // The wheel turns a list without opening it (and without the focus).
+            QWidget* registers = window->widget("CBrej");
+            const QPointF inside(20, 10);
+            QWheelEvent turn(inside, registers->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(registers, &turn);
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(window->widget("CBark"), &down);
+            work.form.CBark.items = {"  1 "}; // the sheet list rebuilt
+            widget<QPushButton>("BBzat")->click();
+            QCursor::setPos(window->widget("A4")->mapToGlobal(QPoint(40, 400)));
+            r.calls.push_back("work done");
+        });
+    };
+    start(h);
+    app().form.CBrej.itemIndex = 0;
+    app().form.CBark.items = {"  1 ", "  2 "};
+    app().form.CBark.itemIndex = 0;
+    app().form.BBzat.visible = true;
+    window->sync();
+    window->tick();
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"zatKlik", "work done", "A4LKlik", "rejChan"}));
+    EXPECT_EQ(r.imageY, 123);
+    EXPECT_EQ(r.itemIndex, 1);
+    EXPECT_EQ(app().form.CBark.itemIndex, 0);
 }
 
 // A keyboard user confirms with Enter on the focused button, "TAK" above all.

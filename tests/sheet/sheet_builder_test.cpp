@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/app.h"
 #include "sheet/sheet_fixture.h"
 #include "text/cp1250.h"
@@ -204,15 +206,26 @@ TEST(BuildSheet, BuildInsideTheMessagePumpLeavesOneSheet) {
     EXPECT_EQ(t.app.sheet.CellValues.size(), 55u);
 }
 
+// The import's last step builds with its tag still set: the sheet it built
+// reaches the image in the same build, not with a later paint message.
 TEST(BuildSheet, PaintsAndEndsTheBusyState) {
     SheetApp t;
     t.load(2);
     t.app.shell.BusyTag = "xS";
-    BuildSheet(t.app); // the import's last step: its tag still set, so no paint
-    EXPECT_TRUE(t.canvas.ops.empty());
-    EXPECT_EQ(t.app.shell.BusyTag, "");
+    std::vector<std::string> painted;
+    t.canvas.onDraw = [&] {
+        const auto& op = t.canvas.ops.back();
+        if (op.kind == test::RecordingCanvas::Op::Text) painted.push_back(op.text);
+    };
     BuildSheet(t.app);
-    EXPECT_FALSE(t.canvas.ops.empty());
+    EXPECT_EQ(t.app.shell.BusyTag, "");
+    EXPECT_NE(std::find(painted.begin(), painted.end(), "FV/2/2026"), painted.end());
+
+    // Not painted twice when nothing held the painter.
+    const size_t ops = t.canvas.ops.size();
+    t.canvas.ops.clear();
+    BuildSheet(t.app);
+    EXPECT_EQ(t.canvas.ops.size(), ops);
 }
 
 } // namespace
