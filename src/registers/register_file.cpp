@@ -339,8 +339,8 @@ SaveOutcome SaveRegister(App& app, const RegisterRedo& redo) {
         return SaveOutcome::Refused;
     }
     // Size and time first; when they agree the bytes must as well, since a
-    // rewrite within one tick of the file system's clock keeps both. The file
-    // is read either way: a changed register is needed whole.
+    // rewrite within one tick of the file system's clock keeps both. Only a
+    // changed register is read whole.
     const FileIdentity stamp = stampOf(current);
     const bool unchanged = sameStamp(stamp, reg.LoadedFile) &&
                            (!stamp.present || fileHolds(current, reg.LoadedFile.records));
