@@ -1,8 +1,12 @@
-// Loading a full register and importing a table into it.
+// Loading a full register and importing a table into it, beside a plain read
+// of the same file: the floor their goals are set from, measured in the same
+// run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/import.h"
@@ -10,6 +14,12 @@
 #include "fakes/temp_dir.h"
 #include "registers/register_file.h"
 #include "registers/table_reader.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -61,6 +71,79 @@ void pairwiseCheckDuplicates(std::vector<TInvoice>& e) {
             }
 }
 
+// Memory the process has not used before, as a program's first read of a
+// file gets it: its pages are mapped as the read fills them.
+class FreshMemory {
+  public:
+    explicit FreshMemory(size_t size) : size_(size) {
+#ifdef _WIN32
+        data_ = static_cast<char*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+#else
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        data_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+#endif
+    }
+    ~FreshMemory() {
+        if (!data_) return;
+#ifdef _WIN32
+        VirtualFree(data_, 0, MEM_RELEASE);
+#else
+        munmap(data_, size_);
+#endif
+    }
+    FreshMemory(const FreshMemory&) = delete;
+    FreshMemory& operator=(const FreshMemory&) = delete;
+    char* data() const { return data_; }
+
+  private:
+    char* data_ = nullptr;
+    size_t size_;
+};
+
+// The whole file read into the memory given, nothing more; its size.
+size_t readWhole(const std::string& name, char* into, size_t room) {
+    std::FILE* in = std::fopen(name.c_str(), "rb");
+    if (!in) return 0;
+    const size_t got = std::fread(into, 1, room, in);
+    std::fclose(in);
+    return got;
+}
+
+// The floor the load and the import are judged by: a plain read of the full
+// register file into fresh memory.
+void BM_PlainRead15000(benchmark::State& state) {
+    test::TempDir dir;
+    const std::string bytes = bytesOf(registerOf(kMaxEntries));
+    dir.write("KSeF-Z.OKS", bytes);
+    const std::string name = dir.str() + "KSeF-Z.OKS";
+    for (auto _ : state) {
+        FreshMemory memory(bytes.size());
+        if (readWhole(name, memory.data(), bytes.size()) != bytes.size()) {
+            state.SkipWithError("short read");
+            break;
+        }
+        benchmark::DoNotOptimize(memory.data());
+    }
+}
+BENCHMARK(BM_PlainRead15000)->Unit(benchmark::kMillisecond);
+
+// The same into memory used before: a copy out of the page cache.
+void BM_PlainReadWarm15000(benchmark::State& state) {
+    test::TempDir dir;
+    const std::string bytes = bytesOf(registerOf(kMaxEntries));
+    dir.write("KSeF-Z.OKS", bytes);
+    const std::string name = dir.str() + "KSeF-Z.OKS";
+    std::vector<char> memory(bytes.size());
+    for (auto _ : state) {
+        if (readWhole(name, memory.data(), memory.size()) != bytes.size()) {
+            state.SkipWithError("short read");
+            break;
+        }
+        benchmark::DoNotOptimize(memory.data());
+    }
+}
+BENCHMARK(BM_PlainReadWarm15000)->Unit(benchmark::kMillisecond);
+
 void BM_LoadRegister15000(benchmark::State& state) {
     test::TempDir dir;
     dir.write("KSeF-Z.OKS", bytesOf(registerOf(kMaxEntries)));
@@ -87,6 +170,28 @@ void BM_CheckDuplicates15000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CheckDuplicates15000)->Unit(benchmark::kMillisecond);
+
+// The duplicate check as it was before the flat table: counting in a map.
+void BM_CountingCheckDuplicates15000(benchmark::State& state) {
+    const std::vector<TInvoice> entries = registerOf(kMaxEntries);
+    std::vector<TInvoice> e;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e = entries;
+        state.ResumeTiming();
+        std::erase_if(e, [](const TInvoice& x) { return x.monthKey.view().substr(0, 1) != "2"; });
+        std::unordered_map<std::string_view, uint32_t> counts;
+        counts.reserve(e.size() * 2);
+        bool repeated = false;
+        for (const TInvoice& x : e)
+            repeated |= ++counts[x.ksefNo.view()] > 1;
+        if (repeated)
+            for (TInvoice& x : e)
+                x.mark = counts[x.ksefNo.view()] > 1 ? 1 : 0;
+        benchmark::DoNotOptimize(e.data());
+    }
+}
+BENCHMARK(BM_CountingCheckDuplicates15000)->Unit(benchmark::kMillisecond);
 
 void BM_PairwiseCheckDuplicates15000(benchmark::State& state) {
     const std::vector<TInvoice> entries = registerOf(kMaxEntries);

@@ -9,13 +9,14 @@
 namespace ksef {
 
 // What a register file was when it was read: a save compares it with the file
-// as it is now, to find a save made by another window in between.
+// as it is now, to find a save made by another window in between. The bytes
+// are kept, not a hash of them: comparing them costs less than hashing, and a
+// rewrite within one tick of the file system's clock keeps size and time.
 struct FileIdentity {
     bool present = false;
     uint64_t size = 0;
-    int64_t modified = 0; // the file system's own clock
-    uint64_t hash = 0;    // of the whole records read
-    bool operator==(const FileIdentity&) const = default;
+    int64_t modified = 0;          // the file system's own clock
+    std::vector<TInvoice> records; // the whole records read
 };
 
 // The loaded register: exactly one at a time.

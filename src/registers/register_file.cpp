@@ -1,11 +1,11 @@
 #include "registers/register_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -100,15 +100,8 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-uint64_t hashOf(const std::vector<TInvoice>& records) {
-    uint64_t h = 14695981039346656037ull; // FNV-1a
-    const auto* bytes = reinterpret_cast<const unsigned char*>(records.data());
-    for (size_t i = 0, n = records.size() * kRecord; i < n; ++i)
-        h = (h ^ bytes[i]) * 1099511628211ull;
-    return h;
-}
-
-FileIdentity identityOf(const std::string& name, const std::vector<TInvoice>& records) {
+// Size and time of a register file, without its records.
+FileIdentity stampOf(const std::string& name) {
     FileIdentity id;
     std::error_code ec;
     const fs::path path = toFsPath(name);
@@ -116,14 +109,50 @@ FileIdentity identityOf(const std::string& name, const std::vector<TInvoice>& re
     id.present = true;
     id.size = fs::file_size(path, ec);
     id.modified = modified(name).time_since_epoch().count();
-    id.hash = hashOf(records);
     return id;
 }
 
-// The register file as it is now, read whole.
-FileIdentity currentIdentity(const std::string& name, std::vector<TInvoice>& records) {
-    if (readRecords(name, records) != ReadResult::Loaded) records.clear();
-    return identityOf(name, records);
+bool sameStamp(const FileIdentity& a, const FileIdentity& b) {
+    return a.present == b.present && a.size == b.size && a.modified == b.modified;
+}
+
+// Whether the file's whole records are exactly the records given, read in
+// pieces, so that an unchanged register costs no second copy of it.
+bool fileHolds(const std::string& name, const std::vector<TInvoice>& records) {
+    const size_t total = records.size() * kRecord;
+    if (total == 0) return true; // nothing whole was read, nothing whole to compare
+    std::ifstream in(toFsPath(name), std::ios::binary);
+    if (!in) return false;
+    const char* expected = reinterpret_cast<const char*>(records.data());
+    std::vector<char> piece(std::min<size_t>(total, size_t(1) << 18));
+    for (size_t at = 0; at < total;) {
+        const size_t n = std::min(piece.size(), total - at);
+        if (!in.read(piece.data(), std::streamsize(n)) ||
+            std::memcmp(piece.data(), expected + at, n) != 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+// Remembers the file as it is now with the records read from it or written
+// into it; the copy keeps its room from one load to the next.
+void remember(FileIdentity& id, const std::string& name, const std::vector<TInvoice>& records) {
+    const FileIdentity stamp = stampOf(name);
+    id.present = stamp.present;
+    id.size = stamp.size;
+    id.modified = stamp.modified;
+    if (id.present)
+        id.records.assign(records.begin(), records.end());
+    else
+        id.records.clear();
+}
+
+void forget(FileIdentity& id) {
+    id.present = false;
+    id.size = 0;
+    id.modified = 0;
+    id.records.clear();
 }
 
 std::string kindFileName(char kind) {
@@ -174,7 +203,7 @@ void LoadRegister(App& app) {
     reg.Entries.clear();
     reg.Unreadable = false;
     reg.LoadedKind = kind;
-    reg.LoadedFile = FileIdentity{};
+    forget(reg.LoadedFile);
 
     std::string source = name;
     if (!exists(name)) {
@@ -210,7 +239,7 @@ void LoadRegister(App& app) {
         ShowBlankLine(app);
         ShowStatus(app, "Odtworzono rejestr z pliku: " + source);
     }
-    reg.LoadedFile = identityOf(name, reg.Entries);
+    remember(reg.LoadedFile, name, reg.Entries);
     CheckDuplicates(app);
     ShowStatus(app, "Odczyt: " + name + EntryCountSuffix(app));
 }
@@ -309,18 +338,24 @@ SaveOutcome SaveRegister(App& app, const RegisterRedo& redo) {
         ShowStatus(app, pl("Rejestr zapisywany w innym oknie, nie zapisano: ") + current);
         return SaveOutcome::Refused;
     }
-    std::vector<TInvoice> fresh;
-    const FileIdentity now = currentIdentity(current, fresh);
+    // Size and time first; when they agree the bytes must as well, since a
+    // rewrite within one tick of the file system's clock keeps both. Only a
+    // changed register is read whole.
+    const FileIdentity stamp = stampOf(current);
+    const bool unchanged = sameStamp(stamp, reg.LoadedFile) &&
+                           (!stamp.present || fileHolds(current, reg.LoadedFile.records));
     bool reloaded = false, redone = false, repeated = false;
-    if (now != reg.LoadedFile) {
+    if (!unchanged) {
         // Another window saved meanwhile: its entries must not be lost.
         reloaded = true;
-        if (now.present && fresh.empty() && now.size >= kRecord) {
+        std::vector<TInvoice> fresh;
+        if (readRecords(current, fresh) != ReadResult::Loaded) fresh.clear();
+        if (fresh.empty() && FileSizeOf(current) >= int32_t(kRecord)) {
             lock.release();
             ShowStatus(app, pl("Błąd odczytu rejestru: ") + current);
             return SaveOutcome::Failed;
         }
-        reg.LoadedFile = now;
+        remember(reg.LoadedFile, current, fresh);
         redone = redo && redo(fresh);
         reg.Entries = std::move(fresh);
         repeated = markDuplicates(reg.Entries);
@@ -328,7 +363,7 @@ SaveOutcome SaveRegister(App& app, const RegisterRedo& redo) {
     bool written = false;
     if ((!reloaded || redone) && !reg.Entries.empty()) {
         written = replaceRegisterFile(prefix, kind, reg.Entries);
-        if (written) reg.LoadedFile = identityOf(current, reg.Entries);
+        if (written) remember(reg.LoadedFile, current, reg.Entries);
     }
     lock.release();
 
@@ -351,20 +386,78 @@ SaveOutcome SaveRegister(App& app, const RegisterRedo& redo) {
     return reloaded ? SaveOutcome::SavedAfterReload : SaveOutcome::Saved;
 }
 
+namespace {
+
+// Spreads a KSeF number over 64 bits, its bytes taken eight at a time in the
+// same order on every machine; only the bytes of its value count.
+uint64_t numberHash(std::string_view number) {
+    unsigned char bytes[40] = {};
+    std::memcpy(bytes, number.data(), std::min(number.size(), sizeof bytes));
+    uint64_t h = number.size();
+    for (size_t i = 0; i < sizeof bytes; i += 8) {
+        uint64_t word = 0;
+        for (size_t b = 0; b < 8; ++b)
+            word |= uint64_t(bytes[i + b]) << (8 * b);
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+} // namespace
+
 bool markDuplicates(std::vector<TInvoice>& entries) {
-    std::erase_if(entries, [](const TInvoice& e) { return e.monthKey.view().substr(0, 1) != "2"; });
+    const auto noMonth = [](const TInvoice& e) { return e.monthKey.view().substr(0, 1) != "2"; };
+    // The numbers' hashes first, in one pass of independent reads over the
+    // records; the table below then touches the records only for equal hashes.
+    std::vector<uint64_t> hashes(entries.size());
+    bool dropping = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        hashes[i] = numberHash(entries[i].ksefNo.view());
+        dropping |= noMonth(entries[i]);
+    }
+    if (dropping) {
+        std::erase_if(entries, noMonth);
+        hashes.resize(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            hashes[i] = numberHash(entries[i].ksefNo.view());
+    }
 
     // Every entry of an equal pair is marked, and the first equal pair clears
     // all marks before: so with any repeated number exactly the entries of
-    // repeated numbers end marked. Counting gives that without the pairs.
-    std::unordered_map<std::string_view, uint32_t> counts;
-    counts.reserve(entries.size() * 2);
+    // repeated numbers end marked. A flat table of the entries that brought
+    // each number finds them without the pairs, and stays small enough for
+    // the processor's cache.
+    const size_t n = entries.size();
+    size_t size = 16;
+    while (size < n * 2)
+        size *= 2;
+    std::vector<uint32_t> table(size, 0); // an entry's index + 1; 0 is free
+    std::vector<uint32_t> firstOf(n);     // the entry that brought the number
+    std::vector<uint8_t> repeats(n);      // of the entries that brought a number
     bool repeated = false;
-    for (const TInvoice& e : entries)
-        repeated |= ++counts[e.ksefNo.view()] > 1;
+    for (size_t i = 0; i < n; ++i) {
+        size_t s = size_t(hashes[i] >> 32) & (size - 1);
+        for (;; s = (s + 1) & (size - 1)) {
+            const uint32_t slot = table[s];
+            if (slot == 0) {
+                table[s] = uint32_t(i + 1);
+                firstOf[i] = uint32_t(i);
+                break;
+            }
+            const size_t first = slot - 1;
+            if (hashes[first] == hashes[i] &&
+                entries[first].ksefNo.view() == entries[i].ksefNo.view()) {
+                firstOf[i] = uint32_t(first);
+                repeats[first] = 1;
+                repeated = true;
+                break;
+            }
+        }
+    }
     if (!repeated) return false;
-    for (TInvoice& e : entries)
-        e.mark = counts[e.ksefNo.view()] > 1 ? 1 : 0;
+    for (size_t i = 0; i < n; ++i)
+        entries[i].mark = repeats[firstOf[i]];
     return true;
 }
 

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "app/import.h"
@@ -176,6 +178,93 @@ TEST_F(TwoWindows, ASaveWaitsForTheOtherWindowsSaveAndGivesUpWhenItLasts) {
     }
     registerLockWait = wait;
     EXPECT_EQ(file()[1].mark, 1);
+}
+
+// A change of the entry's mark, done again on a register read anew.
+RegisterRedo markEntry(size_t n) {
+    return [n](std::vector<TInvoice>& fresh) {
+        if (fresh.size() <= n) return false;
+        fresh[n].mark = 1;
+        return true;
+    };
+}
+
+TEST_F(TwoWindows, AChangeThatKeepsTheFilesSizeAndTimeIsSeen) {
+    Window w(prefix);
+    // The other window's save within one tick of the file system's clock:
+    // other bytes, the same size and the same time.
+    const std::filesystem::path path = dir.path() / "KSeF-Z.OKS";
+    const auto time = std::filesystem::last_write_time(path);
+    std::vector<TInvoice> other = file();
+    other[3].mark = 1;
+    dir.write("KSeF-Z.OKS", recordBytes(other));
+    std::filesystem::last_write_time(path, time);
+    ASSERT_EQ(std::filesystem::last_write_time(path), time);
+
+    w.app.reg.Entries[5].mark = 1;
+    EXPECT_EQ(SaveRegister(w.app, markEntry(5)), SaveOutcome::SavedAfterReload);
+    EXPECT_EQ(file()[3].mark, 1) << "the other window's change stays";
+    EXPECT_EQ(file()[5].mark, 1);
+}
+
+// The other window's save stops inside the company's lock, its temporary
+// file written, until it is let go.
+struct HeldSave {
+    static inline thread_local bool mine = false;
+    static inline std::promise<void> inside;
+    static inline std::shared_future<void> go;
+    static bool hook(SaveStep step) {
+        if (mine && step == SaveStep::RenameTemp) {
+            inside.set_value();
+            go.wait();
+        }
+        return true;
+    }
+};
+
+TEST_F(TwoWindows, TwoSavesAtOnceAreSerialisedAndKeepBothChanges) {
+    Window first(prefix), second(prefix);
+    const std::string before = dir.read("KSeF-Z.OKS");
+    const auto hook = saveStepHook;
+    const auto wait = registerLockWait;
+    std::promise<void> letGo;
+    HeldSave::inside = {};
+    HeldSave::go = letGo.get_future().share();
+    std::future<void> inside = HeldSave::inside.get_future();
+    saveStepHook = HeldSave::hook;
+
+    first.app.reg.Entries[1].mark = 1;
+    second.app.reg.Entries[2].mark = 1;
+    SaveOutcome firstSaved{}, secondSaved{};
+    std::thread other([&] {
+        HeldSave::mine = true;
+        firstSaved = SaveRegister(first.app, markEntry(1));
+    });
+    const bool held = inside.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (held) {
+        // While the other save holds the lock, this one cannot take it.
+        registerLockWait = std::chrono::milliseconds(50);
+        EXPECT_EQ(SaveRegister(second.app, markEntry(2)), SaveOutcome::Refused);
+        EXPECT_EQ(dir.read("KSeF-Z.OKS"), before);
+    }
+    // Begun while the other still holds the lock, it waits for it and then
+    // saves onto the other's register.
+    registerLockWait = std::chrono::seconds(60);
+    std::thread waiting([&] { secondSaved = SaveRegister(second.app, markEntry(2)); });
+    letGo.set_value();
+    other.join();
+    waiting.join();
+    saveStepHook = hook;
+    registerLockWait = wait;
+
+    ASSERT_TRUE(held) << "the other save never reached its rename";
+    EXPECT_EQ(firstSaved, SaveOutcome::Saved);
+    EXPECT_EQ(secondSaved, SaveOutcome::SavedAfterReload);
+    const std::vector<TInvoice> saved = file();
+    ASSERT_EQ(saved.size(), 10u);
+    EXPECT_EQ(saved[0].mark, 1);
+    EXPECT_EQ(saved[1].mark, 1) << "the first save's change stays";
+    EXPECT_EQ(saved[2].mark, 1);
 }
 
 TEST_F(TwoWindows, ASecondWindowIsToldOnceAndACrashedOneBlocksNothing) {

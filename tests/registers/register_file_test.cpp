@@ -210,6 +210,7 @@ TEST_F(RegisterFixture, DuplicateMarksMatchThePairwiseWalk) {
                                      "N" + std::to_string(random() % distinct));
             e.mark = uint8_t(random() % 2);
             if (random() % 7 == 0) e.ksefNo.length = uint8_t(36 + random() % 200); // damaged
+            if (random() % 5 == 0) e.ksefNo.chars[34] = char('a' + random() % 3); // leftovers
             entries.push_back(e);
         }
         std::vector<TInvoice> expected = entries;
