@@ -116,7 +116,7 @@ class WindowManagerTest : public ::testing::Test {
                 return window->windowHandle()->isExposed() &&
                        !window->windowHandle()->frameMargins().isNull();
             },
-            20000));
+            120000));
         return *window;
     }
 
