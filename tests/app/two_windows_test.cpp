@@ -167,8 +167,9 @@ TEST_F(TwoWindows, ASaveWaitsForTheOtherWindowsSaveAndGivesUpWhenItLasts) {
         EXPECT_EQ(dir.read("KSeF-Z.OKS"), before);
         EXPECT_TRUE(w.logged(pl("Rejestr zapisywany w innym oknie")));
 
-        // The same while the other save ends within the wait.
-        registerLockWait = std::chrono::milliseconds(5000);
+        // The same while the other save ends within the wait (a long one, as
+        // the other thread may start late on a loaded machine).
+        registerLockWait = std::chrono::milliseconds(60000);
         std::thread done([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             other.release();

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -24,13 +25,16 @@
 namespace ksef {
 namespace {
 
-void wait(int milliseconds) {
+// Lets events through until the condition holds, at most the time given.
+template <class Condition> bool waitFor(Condition condition, int milliseconds = 30000) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < milliseconds) {
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }
+    return true;
 }
 
 int grey(QRgb pixel) {
@@ -78,16 +82,24 @@ TEST(SheetOnScreen, SharperThanTheSheetEnlarged) {
                              pl("Firma Demo Sp. z o.o.")};
     auto window = std::make_unique<MainWindow>(environment, MainWindow::Timer::Stopped);
     window->show();
-    wait(300);
+    ASSERT_TRUE(waitFor([&] { return window->windowHandle()->isExposed(); }));
     for (int i = 0; i < 3; ++i)
         window->tick();
-    window->repaint();
-    wait(700);
     App& app = window->app();
     ASSERT_GE(app.sheet.SheetEntryCount(), 4);
 
-    // What the screen shows, in device pixels.
-    const QImage shot = screen->grabWindow(window->winId()).toImage();
+    // What the screen shows, in device pixels, once the X server's window has
+    // the size of the laid out form: the picture is painted and read back on
+    // one connection, so a repaint is on the screen when it is read.
+    QImage shot;
+    const QSize device = (QSizeF(window->size()) * ratio).toSize();
+    ASSERT_TRUE(waitFor([&] {
+        window->repaint();
+        shot = screen->grabWindow(window->winId()).toImage();
+        return window->windowHandle()->isExposed() &&
+               std::abs(shot.width() - device.width()) <= 1 &&
+               std::abs(shot.height() - device.height()) <= 1;
+    })) << "the window on screen is " << shot.width() << " x " << shot.height();
     // The sheet as it is drawn now, and the same sheet drawn in logical pixels
     // and enlarged by the screen's ratio, as the window drew it before.
     const QImage drawn = window->sheetImage().convertToFormat(QImage::Format_RGB32);

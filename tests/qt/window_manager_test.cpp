@@ -34,7 +34,7 @@ void wait(int milliseconds) {
     }
 }
 
-template <class Condition> bool waitFor(Condition condition, int milliseconds = 5000) {
+template <class Condition> bool waitFor(Condition condition, int milliseconds = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
@@ -116,7 +116,7 @@ class WindowManagerTest : public ::testing::Test {
                 return window->windowHandle()->isExposed() &&
                        !window->windowHandle()->frameMargins().isNull();
             },
-            20000));
+            120000));
         return *window;
     }
 
@@ -162,8 +162,18 @@ TEST_F(WindowManagerTest, LayoutEndsAtTheModelsPlaceThoughTheWindowManagerAnswer
     ASSERT_TRUE(sent);
 
     const FormModel& f = window->app().form;
+    // The window manager grants the requests in its own time: the window must
+    // come to the model's place, and be there still after a tick.
+    const auto placed = [&] {
+        const QMargins frame = window->windowHandle()->frameMargins();
+        const QRect real = x11.clientArea(id());
+        return real.topLeft() - QPoint(frame.left(), frame.top()) == QPoint(1, 1) &&
+               real.size() == QSize(f.clientWidth, f.clientHeight) &&
+               real.height() + frame.top() + frame.bottom() ==
+                   window->screen()->geometry().height() - 29;
+    };
     for (const char* when : {"after the layout", "a tick later"}) {
-        wait(1000);
+        waitFor(placed, 30000);
         const QMargins frame = window->windowHandle()->frameMargins();
         const QRect real = x11.clientArea(id());
         EXPECT_EQ(real.topLeft() - QPoint(frame.left(), frame.top()), QPoint(1, 1)) << when;

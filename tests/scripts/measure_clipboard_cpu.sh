@@ -41,7 +41,7 @@ measure() { # seconds -> CPU seconds used meanwhile
   seconds_of $((after - before))
 }
 
-sleep 3 # past the start-up screen
+wait_for_start_up "$pid" "$tmp/out.log" >&2 || exit 1
 empty=$(measure "$seconds")
 
 # 20 MB of spreadsheet-like lines, owned by another program (xclip).

@@ -46,24 +46,13 @@ gross_amount() { # i
   printf '1%04d,07' "$1"
 }
 
-# Starts the program on a data folder and waits for its window and first tick;
-# sets $app (the pid), $window and $width (the client width after the layout).
+# Starts the program on a data folder and waits for its window and the end of
+# its start-up; sets $app (the pid), $window and $width (the client width
+# after the layout).
 start_ksef() { # exe run-folder data-prefix log
   (cd "$2" && exec "$1" x "$3" "$(date +%y%m)" 3330007771 'Firma Testowa') >"$4" 2>&1 &
   app=$!
-  window=""
-  for _ in $(seq 1 100); do
-    window=$(xdotool search --name "Import danych KSeF" 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || return 1
-  # The first tick lays the window out to the screen's height.
-  for _ in $(seq 1 100); do
-    xdotool getwindowgeometry "$window" | grep -qE "Geometry: [0-9]+x995" && break
-    sleep 0.1
-  done
-  sleep 1
+  wait_for_start_up "$app" "$4" || return 1
   width=$(xdotool getwindowgeometry "$window" | sed -nE 's/.*Geometry: ([0-9]+)x.*/\1/p')
 }
 
@@ -77,8 +66,13 @@ click_BBdru() { click_right 166 36 109 24; }
 click_BBdrw() { click_right 286 36 199 24; }
 click_BBzat() { click_right 315 65 170 26; }
 # The sheet list has the focus after start-up; Up chooses the sheet before.
+# The choice is handled at once and its build lets messages through only at
+# its start and end: two ticks later, with no long operation shown, the sheet
+# is in place.
 previous_sheet() {
   xdotool mousemove 100 300 key Up
+  wait_ticks 2 || return 1
+  while [ -n "$(tag_shown)" ]; do wait_ticks 1 || return 1; done
 }
 
 # Stops the program started by start_ksef.
@@ -87,36 +81,51 @@ stop_ksef() {
   app=""
 }
 
-# Waits until the clipboard holds the text. The program answers the
-# clipboard only when it lets messages through, so each look may wait.
-wait_for_clipboard() { # text seconds
-  local deadline=$((SECONDS + $2))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    [ "$(timeout 5 xclip -selection clipboard -o 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # Clicks until a job begins: each job first puts its name on the clipboard.
-# A click while another job runs finds the button locked and is repeated.
+# A click while another job runs finds the button locked (the buttons are
+# locked for the whole of a job) and is repeated, but only once the program
+# has certainly handled it: two ticks later, with the clipboard answering and
+# holding something else.
 click_until_job() { # click-function job-name seconds
-  local deadline=$((SECONDS + $3))
+  local deadline=$((SECONDS + $3)) from now text
   while [ "$SECONDS" -lt "$deadline" ]; do
     "$1"
-    wait_for_clipboard "$2" 10 && return 0
+    from=$(ticks_shown)
+    while [ "$SECONDS" -lt "$deadline" ]; do
+      if text=$(timeout 5 xclip -selection clipboard -o 2>/dev/null); then
+        [ "$text" = "$2" ] && return 0
+        now=$(ticks_shown)
+        [ -n "$now" ] && [ -n "$from" ] && [ "$now" -ge $((from + 2)) ] && break
+      fi
+      sleep 0.1
+    done
   done
   return 1
 }
 
-# Waits until a file matching the pattern exists and no longer grows.
+# A whole PDF: it ends with %%EOF (and line ends) and pdfinfo reads it.
+whole_pdf() { # file
+  [ "$(tail -c 32 "$1" 2>/dev/null | tr -d '\r\n' | tail -c 5)" = "%%EOF" ] &&
+    pdfinfo "$1" >/dev/null 2>&1
+}
+
+# Waits until a file matching the pattern is there whole and prints its name.
+# A PDF (by its name or its first bytes) is whole as whole_pdf says: cups-pdf
+# writes its file in place. Other files are taken as whole once they are there
+# (the program writes under a temporary name and renames).
 wait_for_file() { # glob seconds
-  local f size=""
-  for _ in $(seq 1 $(($2 * 5))); do
+  local f deadline=$((SECONDS + $2))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     f=$(compgen -G "$1" | head -1)
     if [ -n "$f" ]; then
-      [ "$(stat -c %s "$f")" = "$size" ] && { echo "$f"; return 0; }
-      size=$(stat -c %s "$f")
+      case "$f" in
+      *.[pP][dD][fF]) whole_pdf "$f" && { echo "$f"; return 0; } ;;
+      *) if [ "$(head -c 5 "$f")" = "%PDF-" ]; then
+           whole_pdf "$f" && { echo "$f"; return 0; }
+         elif [ -s "$f" ]; then
+           echo "$f"; return 0
+         fi ;;
+      esac
     fi
     sleep 0.2
   done

@@ -44,8 +44,7 @@ pid=$!
 
 alive() { kill -0 "$pid" 2>/dev/null || { cat "$tmp/out.log"; fail "the program ended"; }; }
 wait_for_window || fail "no window"
-# The caption counts the ticks.
-tick_count() { xdotool getwindowname "$window" | sed -E 's/.*wersja 3\.5 +([0-9]+).*/\1/'; }
+tick_count() { ticks_shown; }
 
 # The settings panel: a click on L1 opens the editor with its text selected;
 # the new folder is typed without its closing separator and confirmed.
@@ -54,12 +53,17 @@ p2y=$((141 + dy + 7))
 click_at $((p2x + 6)) $((p2y + 8))
 xdotool type --delay 20 "$tmp/Pobrane"
 click_at $((p2x + 240)) $((p2y + 38)) # BBpot
-ini=$(tr -d '\r' <"$tmp/prog/KSeF.INI")
+saved() {
+  ini=$(tr -d '\r' <"$tmp/prog/KSeF.INI" 2>/dev/null || true)
+  grep -qx "  [0-9]*  $tmp/Pobrane" <<<"$ini" && grep -qx "  3330007771  1" <<<"$ini"
+}
+for _ in $(seq 1 300); do saved && break; sleep 0.2; done
 grep -qx "  [0-9]*  $tmp/Pobrane" <<<"$ini" || fail "download folder not saved: [$ini]"
 grep -qx "  3330007771  1" <<<"$ini" || fail "filing layout not saved: [$ini]"
 
 # The browser: an empty file under the final name first, the content in a
-# ".part" file piece by piece, then the rename.
+# ".part" file piece by piece, each piece seen by the housekeeping of two
+# ticks, then the rename.
 name=5213017228-20261120-77ff66ee55dd-ac.pdf
 upper=5213017228-20261120-77FF66EE55DD-AC.PDF
 filed="$tmp/26/KSeF/11/$upper"
@@ -67,12 +71,12 @@ filed="$tmp/26/KSeF/11/$upper"
 : >"$tmp/Pobrane/$name"
 for piece in 0 1 2 3; do
   dd if="$tmp/invoice.pdf" bs=10000 skip=$piece count=1 status=none >>"$tmp/Pobrane/$name.part"
-  sleep 0.7
+  wait_ticks 2 || fail "no ticks"
 done
 tail -c +40001 "$tmp/invoice.pdf" >>"$tmp/Pobrane/$name.part"
 mv "$tmp/Pobrane/$name.part" "$tmp/Pobrane/$name"
 before=$(tick_count)
-for _ in $(seq 1 150); do
+for _ in $(seq 1 600); do
   [ -f "$filed" ] && [ ! -e "$tmp/Pobrane/$name" ] && break
   sleep 0.1
 done
@@ -91,9 +95,7 @@ history_tail() { # the last n lines, newest first
   xdotool key End
   local lines=() line
   for _ in $(seq 1 "$1"); do
-    xdotool key ctrl+c
-    sleep 0.2
-    line=$(clipboard)
+    line=$(copied_by_keys ctrl+c) || fail "no history line copied"
     lines+=("$line")
     xdotool key Up
   done
@@ -110,20 +112,21 @@ grep -qx " Odczyt: $tmp/26/KSeF-Z.OKS,   poz. 6" <<<"$history" ||
 # its row opens the filed PDF and puts its path on the clipboard.
 rows=$((259 + dy - 7))
 row_y=$((9 + 36 * rows / 560))
-xdotool mousemove --window "$window" 100 "$row_y" click --repeat 2 --delay 80 1
-for _ in $(seq 1 30); do
+xdotool mousemove --window "$window" --sync 100 "$row_y" click --repeat 2 --delay 80 1
+for _ in $(seq 1 300); do
   [ -s "$tmp/opened" ] && break
   sleep 0.1
 done
 [ "$(cat "$tmp/opened" 2>/dev/null)" = "$filed" ] ||
   fail "the viewer was given [$(cat "$tmp/opened" 2>/dev/null)], not $filed"
-[ "$(clipboard)" = "$filed" ] || fail "clipboard holds [$(clipboard)], not the filed path"
+wait_for_clipboard "$filed" 30 || fail "clipboard holds [$(clipboard)], not the filed path"
 
 # The same document downloaded again: reported, and moved to old-KSeF (the
-# first tick only creates the folder).
-cp "$tmp/invoice.pdf" "$tmp/Pobrane/$name"
+# first tick only creates the folder). It arrives whole, as by a rename.
+cp "$tmp/invoice.pdf" "$tmp/again.pdf"
+mv "$tmp/again.pdf" "$tmp/Pobrane/$name"
 before=$(tick_count)
-for _ in $(seq 1 150); do
+for _ in $(seq 1 600); do
   [ -f "$tmp/Pobrane/old-KSeF/$upper" ] && break
   sleep 0.1
 done
@@ -140,7 +143,7 @@ grep -qx " Już wcześniej była" <<<"$history" || fail "no report of the repeat
 stale="$tmp/Pobrane/5213017228-20261128-0000000000AA-01.pdf.part"
 printf '%%PDF-1.7\n' >"$stale"
 touch -d '-60 seconds' "$stale"
-sleep 3
+wait_ticks 3 || fail "no ticks" # three looks at it
 [ -f "$stale" ] || fail "the old .part file was moved"
 [ ! -e "$tmp/Pobrane/old-KSeF/$(basename "$stale" | tr a-z A-Z)" ] || fail "the .part was archived"
 

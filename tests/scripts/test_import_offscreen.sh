@@ -22,8 +22,9 @@ QT_QPA_PLATFORM=offscreen "$exe" x "$tmp/26/KSeF" 2612 3330007771 "Firma Testowa
   >"$tmp/out.log" 2>&1 &
 pid=$!
 
-# Ticks come once a second; the import runs on the second. Allow a slow machine.
-for _ in $(seq 1 100); do
+# Ticks come once a second; the import runs on the second. Allow a slow
+# machine. Both files are renamed into place whole, the register last.
+for _ in $(seq 1 600); do
   if [ -f "$tmp/26/KSeF-Z.OKS" ] && [ -f "$tmp/26/KSeF-Z.TXT" ]; then break; fi
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "the program ended early:"; cat "$tmp/out.log"; exit 1

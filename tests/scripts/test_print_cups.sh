@@ -84,7 +84,7 @@ SystemGroup root
 EOF
 cupsd -f -c "$work/cupsd.conf" -s "$work/cups-files.conf" >"$work/cupsd.out" 2>&1 &
 cupsd=$!
-for _ in $(seq 1 50); do
+for _ in $(seq 1 300); do
   lpstat -h "$socket" -r 2>/dev/null | grep -q "is running" && break
   sleep 0.2
 done
@@ -103,16 +103,26 @@ export TMPDIR=$work/tmp
 
 # The n-th document the queue received, as the program sent it.
 received() { printf '%s/spool/d%05d-001' "$work" "$1"; }
-# The PDF cups-pdf made of job n.
-made() { wait_for_file "$work/out/*-job_$1.pdf" 60; }
+# The PDF cups-pdf made of job n: CUPS reports the job completed once the
+# backend has ended, and the file is then a whole PDF.
+completed() { # job
+  lpstat -h "$socket" -W completed -o "$queue" 2>/dev/null | grep -q "^$queue-$1 "
+}
+made() { # job
+  local deadline=$((SECONDS + 120))
+  until completed "$1"; do
+    [ "$SECONDS" -lt "$deadline" ] || { lpstat -h "$socket" -W all -l -o >&2; return 1; }
+    sleep 0.2
+  done
+  wait_for_file "$work/out/*-job_$1.pdf" 30
+}
 
 mkdir -p "$work/run/26" "$work/big/26"
 write_register "$work/run/26/KSeF-Z.OKS" 81
 start_ksef "$exe" "$work/run" "$work/run/26/KSeF" "$work/ksef.log" || fail "no window"
 
 # Sheet 2 of three.
-previous_sheet
-sleep 2 # the sheet is rebuilt
+previous_sheet || fail "sheet 2 was not built"
 click_until_job click_BBdru "KSeF-${ym}Z-2.PDF" 60 || fail "Drukuj began no job"
 pdf=$(made 1) || fail "cups-pdf made no PDF of sheet 2"
 info=$(pdfinfo "$pdf")
@@ -149,7 +159,14 @@ click_until_job click_BBdru "KSeF-${ym}Z-32.PDF" 120 || fail "no print after the
 pdf=$(made 3) || fail "cups-pdf made no PDF after the stop"
 pdfinfo "$pdf" | grep -q "^Pages: *1$" || fail "job 3 is not the single sheet: $(pdfinfo "$pdf")"
 pdfinfo "$(received 3)" | grep -q "^Title: *KSeF-${ym}Z-32.PDF$" || fail "job 3 is not sheet 32"
-sleep 1
+# The stopped run would have reached CUPS before job 3 began.
+jobs=$(lpstat -h "$socket" -W all -o "$queue" 2>/dev/null)
+[ "$(grep -c . <<<"$jobs")" -eq 3 ] || fail "CUPS got other jobs than three: $jobs"
 [ -e "$(received 4)" ] && fail "a fourth job reached CUPS"
+# The program removes its spool file once CUPS has taken the document.
+for _ in $(seq 1 300); do
+  ls "$TMPDIR" | grep -q 'spool' || break
+  sleep 0.2
+done
 ls "$TMPDIR" | grep -q 'spool' && fail "a spool file is left: $(ls "$TMPDIR")"
 echo "OK"

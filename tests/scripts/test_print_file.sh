@@ -57,10 +57,20 @@ click_until_job click_BBdru "KSeF-${ym}Z-3.PDF" 60 || fail "Drukuj began no job"
 one=$(wait_for_file "$work/run/26/KSeF-${ym}Z-3.PDF" 60) || fail "no KSeF-${ym}Z-3.PDF"
 pdfinfo "$one" | grep -q "^Pages: *1$" || fail "sheet 3 is not one page"
 pdftotext "$one" - | grep -q "$(ksef_number 81)" || fail "sheet 3 lacks entry 81"
+cp "$pdf" "$work/first.pdf"
 click_until_job click_BBdrw "KSeF-${ym}Z.PDF" 60 || fail "the second run began no job"
-wait_for_file "$work/run/26/KSeF-${ym}Z.BAK" 60 >/dev/null || fail "no backup of the older file"
-wait_for_file "$work/run/26/KSeF-${ym}Z.PDF" 60 >/dev/null || fail "no second KSeF-${ym}Z.PDF"
-ls "$work/run/26" | grep -q '\.tmp$' && fail "a temporary file is left: $(ls "$work/run/26")"
+# The older file becomes the backup just before the new one takes its name
+# from the temporary file.
+done_second() {
+  [ -e "$work/run/26/KSeF-${ym}Z.BAK" ] && ! compgen -G "$work/run/26/*.tmp" >/dev/null &&
+    whole_pdf "$work/run/26/KSeF-${ym}Z.PDF"
+}
+for _ in $(seq 1 300); do
+  done_second && break
+  sleep 0.2
+done
+done_second || fail "no backup and second KSeF-${ym}Z.PDF: $(ls "$work/run/26")"
+cmp -s "$work/run/26/KSeF-${ym}Z.BAK" "$work/first.pdf" || fail "the backup is not the first file"
 stop_ksef
 
 # A run of 32 sheets stopped once its document has begun leaves no file.

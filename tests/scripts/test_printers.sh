@@ -11,9 +11,11 @@ tests=$(dirname "$ksef")/tests/ksef_qt_tests
 work=$(mktemp -d)
 queue=KSeF_Test_PDF
 cupsd_pid=""
+app=""
 queue_added=""
 previous_default=""
 cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
   if [ -n "$queue_added" ]; then
     lpadmin -x "$queue" 2>/dev/null
     [ -n "$previous_default" ] && lpadmin -d "$previous_default" 2>/dev/null
@@ -28,11 +30,25 @@ export QT_QPA_PLATFORM=offscreen
 # 1. No printer at all: the client library finds no scheduler.
 mkdir -p "$work/prog" "$work/run/26"
 cp "$ksef" "$work/prog/KSeF"
-(cd "$work/run" && CUPS_SERVER="$work/no-scheduler.sock" timeout 4 "$work/prog/KSeF" \
-  x "$work/run/26/KSeF" 2611 3330007771 'Firma Demo' >"$work/ksef.log" 2>&1)
-rc=$?
-[ $rc -eq 124 ] || { cat "$work/ksef.log"; fail "without printers KSeF ended early (exit $rc)"; }
+# The start-up reads the printers before it makes the settings file.
+(cd "$work/run" && CUPS_SERVER="$work/no-scheduler.sock" exec "$work/prog/KSeF" \
+  x "$work/run/26/KSeF" 2611 3330007771 'Firma Demo' >"$work/ksef.log" 2>&1) &
+app=$!
+for _ in $(seq 1 600); do
+  [ -f "$work/prog/KSeF.INI" ] && break
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.1
+done
+if ! kill -0 "$app" 2>/dev/null; then
+  wait "$app"
+  rc=$?
+  app=""
+  cat "$work/ksef.log"
+  fail "without printers KSeF ended early (exit $rc)"
+fi
 [ -f "$work/prog/KSeF.INI" ] || fail "without printers the start-up stopped before the settings file"
+kill "$app" && wait "$app" 2>/dev/null
+app=""
 CUPS_SERVER="$work/no-scheduler.sock" KSEF_EXPECT_NO_PRINTER=1 \
   "$tests" --gtest_filter='QtPrinterTest.*:WindowTest.PrinterListOfTheSystem' ||
   fail "adapter tests without printers"
@@ -47,7 +63,7 @@ running() { lpstat -r 2>/dev/null | grep -q "scheduler is running"; }
 if ! running; then
   cupsd -f >"$work/cupsd.log" 2>&1 &
   cupsd_pid=$!
-  for _ in $(seq 50); do running && break; sleep 0.2; done
+  for _ in $(seq 300); do running && break; sleep 0.2; done
   running || { cat "$work/cupsd.log"; fail "cupsd did not start"; }
 fi
 previous_default=$(lpstat -d 2>/dev/null | sed -n 's/^system default destination: //p')

@@ -40,16 +40,18 @@ for w in first second; do
   pids+=($!)
   windows+=($!)
 done
-sleep 3 # both past the first tick: both have loaded the three purchases
+# Both past the first tick's start-up: both have loaded the three purchases.
+DISPLAY=$first wait_for_start_up "${windows[0]}" "$tmp/first.log" || exit 1
+DISPLAY=$second wait_for_start_up "${windows[1]}" "$tmp/second.log" || exit 1
 
 # Only the first window sees the six sample purchases, three of them new.
 iconv -f CP1250 -t UTF-8 "$data/purchases-table.txt" | DISPLAY=$first xclip -selection clipboard -i
-for _ in $(seq 1 100); do
-  [ -f "$tmp/26/KSeF-Z.TXT" ] && break
+# The hint list is written first, then the register, each renamed into place.
+for _ in $(seq 1 300); do
+  [ -f "$tmp/26/KSeF-Z.TXT" ] && [ "$(stat -c %s "$tmp/26/KSeF-Z.OKS")" -eq 1200 ] && break
   sleep 0.2
 done
 [ -f "$tmp/26/KSeF-Z.TXT" ] || { echo "the first window imported nothing"; cat "$tmp/first.log"; exit 1; }
-sleep 0.5
 [ "$(stat -c %s "$tmp/26/KSeF-Z.OKS")" -eq 1200 ] || { echo "the import did not give 6 entries"; exit 1; }
 
 # "Zaznacz" in the second window: the button stands over the heading of the
@@ -61,12 +63,17 @@ read -r x y < <(awk 'BEGIN {
   top = 31 * s / 3 + (17.33 * s - 24) / 2
   printf "%d %d\n", 1 + 6 + 3 + left + 45, 1 + 6 + 3 + top + 12 }')
 DISPLAY=$second xdotool mousemove "$x" "$y" click 1
-sleep 2
+# The import kept the mark: the second window's save is the one that clears it.
+marks() { od -An -tu1 -j199 -w200 -v "$tmp/26/KSeF-Z.OKS" | awk '{ s += $1 } END { print s + 0 }'; }
+for _ in $(seq 1 300); do
+  [ "$(marks)" -eq 0 ] && break
+  sleep 0.2
+done
 
 fail=0
 size=$(stat -c %s "$tmp/26/KSeF-Z.OKS")
 [ "$size" -eq 1200 ] || { echo "the register has $size bytes after the second window saved, not 6 entries"; fail=1; }
-marks=$(od -An -tu1 -j199 -w200 -v "$tmp/26/KSeF-Z.OKS" | awk '{ s += $1 } END { print s + 0 }')
+marks=$(marks)
 [ "$marks" -eq 0 ] || { echo "the marks were not cleared ($marks left)"; fail=1; }
 lines=$(grep -c . "$tmp/26/KSeF-Z.TXT")
 [ "$lines" -eq 6 ] || { echo "the hint list has $lines lines"; fail=1; }

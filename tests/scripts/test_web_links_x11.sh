@@ -38,7 +38,7 @@ alive() { kill -0 "$pid" 2>/dev/null || { cat "$tmp/out.log"; fail "the program 
 wait_for_window || fail "no window"
 visits() { cat "$tmp/visited" 2>/dev/null || true; }
 wait_visits() { # until the stand-in has recorded n addresses
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 600); do
     [ "$(visits | wc -l)" -ge "$1" ] && return 0
     sleep 0.1
   done
@@ -46,9 +46,8 @@ wait_visits() { # until the stand-in has recorded n addresses
 }
 last_history_line() {
   click_at $((166 + dx + 150)) 140
-  xdotool key End ctrl+c
-  sleep 0.2
-  clipboard
+  xdotool key End
+  copied_by_keys ctrl+c || fail "no history line copied"
 }
 
 gov_x=$((166 + dx + 160))
@@ -56,7 +55,7 @@ gov_y=108
 click_at "$gov_x" "$gov_y"
 wait_visits 1
 [ "$(visits)" = "https://ap.ksef.mf.gov.pl/web/login" ] || fail "the browser got [$(visits)]"
-[ "$(clipboard)" = "3330007771" ] || fail "clipboard holds [$(clipboard)], not the NIP"
+wait_for_clipboard 3330007771 30 || fail "clipboard holds [$(clipboard)], not the NIP"
 line=$(last_history_line)
 [ "$line" = " https://ap.ksef.mf.gov.pl/web/login" ] || fail "last history line [$line]"
 
@@ -67,12 +66,23 @@ wait_visits 2
 line=$(last_history_line)
 [ "$line" = " https://ap.ksef.mf.gov.pl/web/login" ] || fail "the right click wrote [$line]"
 
-# With the settings editor open, BBgov confirms the settings instead.
+# With the settings editor open, BBgov confirms the settings instead. A
+# right click afterwards opens the test address: a page opened by the first
+# click would have been recorded before it.
 click_at $((166 + dx + 7 + 6)) $((141 + dy + 7 + 8)) # L1
 click_at "$gov_x" "$gov_y"
-sleep 1
-[ "$(visits | wc -l)" -eq 2 ] || fail "a page was opened with the editor open: [$(visits)]"
+for _ in $(seq 1 300); do
+  grep -q "  3330007771  1" "$tmp/prog/KSeF.INI" 2>/dev/null && break
+  sleep 0.2
+done
 grep -q "  3330007771  1" "$tmp/prog/KSeF.INI" || fail "the settings were not saved"
+click_at "$gov_x" "$gov_y" 3
+for _ in $(seq 1 600); do
+  [ "$(visits | grep -c ap-test)" -ge 2 ] && break
+  sleep 0.1
+done
+[ "$(visits | sed -n 3p)" = "https://ap-test.ksef.mf.gov.pl/web/login" ] &&
+  [ "$(visits | wc -l)" -eq 3 ] || fail "a page was opened with the editor open: [$(visits)]"
 
 alive
 echo "web links opened as expected"

@@ -34,11 +34,13 @@ fail() { echo "FAIL: $*"; exit 1; }
 # does between two starts, and a program connecting then fails.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
-for _ in $(seq 1 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+for _ in $(seq 1 300); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { cat "$tmp/xvfb.log"; fail "Xvfb did not start"; }
 export DISPLAY=":$(tr -d '\n' <"$tmp/display")"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+# shellcheck source=x11_helpers.sh
+. "$(dirname "$0")/x11_helpers.sh"
 
 start_manager() {
   openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
@@ -48,7 +50,7 @@ start_manager() {
 # (the name stays on the root after a window manager has ended).
 manager_ready() {
   local check
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
     [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q Openbox && return 0
     sleep 0.1
@@ -70,8 +72,8 @@ if [ -x "$tests" ]; then
 fi
 
 # The real program, each time with a window manager just started. The last
-# time the window manager is held still for the program's first seconds, as
-# one that is busy at the start of a session.
+# time the window manager is held still until the program has made its
+# window, as one that is busy at the start of a session.
 mkdir -p "$tmp/run/26"
 cd "$tmp/run"
 screen_height=1024
@@ -84,32 +86,54 @@ for n in $(seq 1 "$starts"); do
   "$ksef" x "$tmp/run/26/KSeF" 2611 3330007771 'Firma Demo Sp. z o.o.' >"$tmp/ksef.log" 2>&1 &
   app=$!
   if [ -n "$busy" ]; then
-    sleep 2.5
+    # Held until the program has made its window and asked for it to be
+    # shown: the window manager has not answered, and the first tick waits
+    # for the window to be on the screen (a few seconds at most).
+    made=""
+    for _ in $(seq 1 600); do
+      w=$(xdotool search --name "Import danych KSeF" 2>/dev/null | head -1)
+      [ -n "$w" ] && made=1 && break
+      kill -0 "$app" 2>/dev/null || { cat "$tmp/ksef.log"; fail "start $n: KSeF ended"; }
+      sleep 0.1
+    done
     kill -CONT "$manager"
+    [ -n "$made" ] || fail "start $n: no window while the window manager was held"
   fi
   window=""
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 600); do
     window=$(xdotool search --onlyvisible --name "Import danych KSeF" 2>/dev/null | head -1)
     if [ -n "$window" ]; then
-      # The caption counts the ticks; the layout is the first tick's.
-      ticks=$(xdotool getwindowname "$window" 2>/dev/null | sed -nE 's/.*wersja 3\.5 +([0-9]+).*/\1/p')
-      [ -n "$ticks" ] && [ "$ticks" -ge 2 ] && break
+      ticks=$(ticks_shown)
+      [ -n "$ticks" ] && [ "$ticks" -ge 2 ] && [ "$(tag_shown)" != xT ] && break
     fi
     kill -0 "$app" 2>/dev/null || { cat "$tmp/ksef.log"; fail "start $n: KSeF ended"; }
     sleep 0.1
   done
   [ -n "$window" ] || fail "start $n: no window"
-  for when in "after the layout" "a second later"; do
-    [ "$when" = "a second later" ] && sleep 1
-    info=$(xwininfo -id "$window")
+  frame() {
+    local info x y h left top bottom
+    info=$(xwininfo -id "$window" 2>/dev/null)
     x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
     y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
     h=$(awk '/Height:/ { print $2 }' <<<"$info")
     # left, right, top, bottom
-    read -r left _ top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
-    frame="$((x - left)),$((y - top)) height $((h + top + bottom))"
-    [ "$frame" = "1,1 height $((screen_height - 29))" ] ||
-      fail "start $n, $when: frame at $frame, not at 1,1 height $((screen_height - 29))"
+    read -r left _ top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null |
+      sed -n 's/.*= //; s/,/ /gp')
+    echo "$((x - left)),$((y - top)) height $((h + top + bottom))"
+  }
+  # The window manager grants the layout's requests in its own time: the
+  # frame must come to its place, and still be there two ticks later.
+  for when in "after the layout" "two ticks later"; do
+    if [ "$when" = "two ticks later" ]; then
+      wait_ticks 2 >/dev/null || fail "start $n: the program does not tick"
+    else
+      for _ in $(seq 1 300); do
+        [ "$(frame)" = "1,1 height $((screen_height - 29))" ] && break
+        sleep 0.1
+      done
+    fi
+    [ "$(frame)" = "1,1 height $((screen_height - 29))" ] ||
+      fail "start $n, $when: frame at $(frame), not at 1,1 height $((screen_height - 29))"
   done
   placed=$((placed + 1))
   stop "$app" "$manager"

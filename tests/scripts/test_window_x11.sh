@@ -4,6 +4,8 @@
 # Called as: test_window_x11.sh <path of KSeF> <source dir>
 set -u
 ksef=$1
+# shellcheck source=x11_helpers.sh
+. "$(dirname "$0")/x11_helpers.sh"
 for tool in Xvfb xdotool xclip iconv; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
@@ -27,7 +29,7 @@ done
 [ -n "$display" ] || fail "no free X display"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.2; done
+for _ in $(seq 300); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.2; done
 [ -e "/tmp/.X11-unix/X${display#:}" ] || fail "Xvfb did not start"
 export DISPLAY=$display
 
@@ -41,26 +43,20 @@ cd "$work/run"
   >"$work/ksef.log" 2>&1 &
 app=$!
 
-window=""
-for _ in $(seq 50); do
-  window=$(xdotool search --name "Import danych KSeF" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
+wait_for_start_up "$app" "$work/ksef.log" || fail "no window named Import danych KSeF past its start-up"
+
+# The program answers the clipboard whenever its message loop runs.
+want=$(printf 'Zażółć gęślą jaźń\r\n' | od -An -c | tr -s ' ')
+for _ in $(seq 1 300); do
+  clip=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | od -An -c | tr -s ' ')
+  [ "$clip" = "$want" ] && break
   sleep 0.2
 done
-[ -n "$window" ] || { cat "$work/ksef.log"; fail "no window named Import danych KSeF"; }
-
-clip=$(xclip -o -selection clipboard 2>/dev/null | od -An -c | tr -s ' ')
-want=$(printf 'Zażółć gęślą jaźń\r\n' | od -An -c | tr -s ' ')
 [ "$clip" = "$want" ] || fail "clipboard holds [$clip], expected [$want]"
 
-sleep 3
-kill -0 "$app" 2>/dev/null || { cat "$work/ksef.log"; fail "KSeF ended by itself"; }
 first=$(xdotool getwindowname "$window")
-sleep 2
-second=$(xdotool getwindowname "$window")
 case "$first" in *"Import danych KSeF     wersja 3.5     "*) ;; *) fail "caption [$first]";; esac
-counter() { echo "$1" | sed -E 's/.*wersja 3\.5 +([0-9]+).*/\1/'; }
-[ "$(counter "$second")" -gt "$(counter "$first")" ] || fail "the caption does not tick: [$first] then [$second]"
+wait_ticks 1 || fail "the caption does not tick: [$first] then [$(caption)]"
 
 # Without a window manager the client area is the whole window: the screen's
 # height less 29 pixels, at 1,1.

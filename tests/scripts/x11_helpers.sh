@@ -8,7 +8,7 @@ start_xvfb() { # work folder
     rm -f "$1/display"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
     xvfb=$!
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
       [ -s "$1/display" ] && break
       sleep 0.1
     done
@@ -46,28 +46,101 @@ stand_in_desktop() { # record-file mime-type...
   printf '[Default Applications]\n%s' "$defaults" >"$XDG_CONFIG_HOME/mimeapps.list"
 }
 
+# The caption counts the ticks: "... wersja 3.5     N     TAG", N the ticks
+# before this one, TAG the long operation running (xT the first tick's
+# start-up, xS an import, xD the housekeeping, xG painting the sheet).
+caption() { xdotool getwindowname "${1:-$window}" 2>/dev/null || true; }
+ticks_shown() { # window -> the counter, empty before the first tick
+  caption "${1:-$window}" | sed -nE 's/.*wersja 3\.5 +([0-9]+).*/\1/p'
+}
+tag_shown() { # window
+  caption "${1:-$window}" | sed -nE 's/.*wersja 3\.5 +[0-9]+ +(x[A-Z])$/\1/p'
+}
+
+# Waits until the program has run n more ticks than now (the handlers of
+# whatever reached it before have run), at most a minute a tick.
+wait_ticks() { # n [window]
+  local w=${2:-$window} from now deadline=$((SECONDS + 60 * $1))
+  from=$(ticks_shown "$w")
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    now=$(ticks_shown "$w")
+    [ -n "$now" ] && [ -n "$from" ] && [ "$now" -ge $((from + $1)) ] && return 0
+    [ -z "$from" ] && from=$now
+    sleep 0.1
+  done
+  echo "the program did not tick $1 times: [$(caption "$w")]"
+  return 1
+}
+
+# Waits for the window of the program with the given pid and for the end of
+# its start-up: the first tick shows xT on every tick that comes during it;
+# its layout is over when a later tick shows none, and its register and first
+# sheet once the counter has gone two ticks further (they let ticks through
+# only at their few status lines). Sets $window.
+wait_for_start_up() { # pid log
+  local ticks deadline=$((SECONDS + 120))
+  window=
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    [ -z "$window" ] &&
+      window=$(xdotool search --name "Import danych KSeF" 2>/dev/null | head -1 || true)
+    if [ -n "$window" ]; then
+      ticks=$(ticks_shown)
+      [ -n "$ticks" ] && [ "$ticks" -ge 3 ] && [ "$(tag_shown)" != xT ] && return 0
+    fi
+    kill -0 "$1" 2>/dev/null || { cat "$2"; echo "the program ended"; return 1; }
+    sleep 0.1
+  done
+  echo "no window past its start-up: [$( [ -n "$window" ] && caption)]"
+  return 1
+}
+
 # Waits for the program's window (its pid in $pid, its output in
 # $tmp/out.log) and past its start-up screen and layout; sets $window, and $dx
 # and $dy: how far the window grew from the form's 492 x 272, which the
 # controls anchored to the right and the bottom followed.
 wait_for_window() {
   local width height
-  window=
-  for _ in $(seq 1 100); do
-    window=$(xdotool search --name "Import danych KSeF" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || { cat "$tmp/out.log"; echo "the program ended"; return 1; }
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "no window"; return 1; }
-  sleep 3
+  wait_for_start_up "$pid" "$tmp/out.log" || return 1
   read -r width height < <(xdotool getwindowgeometry "$window" |
     sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
   dx=$((width - 492))
   dy=$((height - 272))
 }
 
-# A click at a point of the window (button 1 unless given).
-click_at() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; sleep 0.3; }
+# A click at a point of the window (button 1 unless given). It is queued
+# behind everything sent to the program before; what it did is for the caller
+# to wait for.
+click_at() { xdotool mousemove --window "$window" --sync "$1" "$2" click "${3:-1}"; }
+
 # The text on the X11 clipboard, empty when there is none.
 clipboard() { timeout 5 xclip -selection clipboard -o 2>/dev/null || true; }
+
+# Waits until the clipboard holds the text. The program answers the
+# clipboard only when it lets messages through, so each look may wait.
+wait_for_clipboard() { # text seconds
+  local deadline=$((SECONDS + $2))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    [ "$(timeout 5 xclip -selection clipboard -o 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# What the keys (xdotool key arguments, e.g. ctrl+c) copy: the clipboard is
+# first given a marker of another program, and the copy is whatever replaces
+# it. Fails when nothing does within a minute.
+copied_by_keys() { # key...
+  local marker="marker-$RANDOM$RANDOM" text deadline=$((SECONDS + 60))
+  printf '%s' "$marker" | xclip -selection clipboard -i
+  wait_for_clipboard "$marker" 30 || { echo "the marker did not reach the clipboard" >&2; return 1; }
+  xdotool key "$@"
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if text=$(timeout 5 xclip -selection clipboard -o 2>/dev/null) && [ "$text" != "$marker" ]; then
+      printf '%s\n' "$text"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "the keys $* copied nothing" >&2
+  return 1
+}
