@@ -208,9 +208,7 @@ TEST_F(Panel, ADownloadFolderTheFileCannotGiveBackWholeIsRefused) {
         f.E1.caption = c.folder;
         potKlik(app);
         if (c.refusal) {
-            EXPECT_EQ(t.history().back(), pl("Nie zapisano ustawień: ") + pl(c.refusal))
-                << c.folder;
-            EXPECT_EQ(f.Psta.caption, t.history().back());
+            EXPECT_EQ(f.Psta.caption, pl("Nie zapisano ustawień: ") + pl(c.refusal)) << c.folder;
             EXPECT_TRUE(editorOpen()) << c.folder;
             EXPECT_EQ(f.E1.caption, c.folder);
             EXPECT_EQ(f.L1.caption, "D:" + S);
@@ -263,7 +261,7 @@ TEST_F(Panel, ADownloadFolderInsideTheCompanysKSeFFolderIsRefused) {
         EXPECT_EQ(editorOpen(), c.refused) << c.folder;
         EXPECT_EQ(f.L1.caption, c.refused ? "D:" + S : c.folder);
         if (c.refused) {
-            EXPECT_EQ(t.history().back(),
+            EXPECT_EQ(f.Psta.caption,
                       pl("Nie zapisano ustawień: folder pobranych w folderze KSeF firmy"));
             EXPECT_EQ(ini(), "") << c.folder;
         }
@@ -279,8 +277,8 @@ TEST_F(Panel, ASaveAfterAFailedOneSaysTheSettingsWereSaved) {
     fs::remove(dir.path() / "KSeF.INI");
     potKlik(app);
     EXPECT_FALSE(editorOpen());
-    EXPECT_EQ(t.history().back(), pl("Zapisano ustawienia w ") + app.config.IniFileName);
-    EXPECT_EQ(f.Psta.caption, t.history().back());
+    EXPECT_EQ(f.Psta.caption, pl("Zapisano ustawienia w ") + app.config.IniFileName);
+    EXPECT_EQ(t.history().back(), f.Psta.caption);
 }
 
 // Lines are matched by the key at its place: this company's NIP or this
