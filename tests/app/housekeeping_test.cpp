@@ -564,7 +564,9 @@ TEST_F(Housekeeper, ADownloadFolderInsideTheCompanysKSeFFolderIsLeftAlone) {
     EXPECT_EQ(readFile(filed / kU), kPdf);
     EXPECT_FALSE(fs::exists(filed / "old-KSeF"));
     EXPECT_EQ(count(pl("Nie przenoszę dokumentów: folder pobranych w folderze KSeF firmy")), 1);
-    EXPECT_EQ(t.history().back(), DownloadFolderOf(app.config.DataPrefix));
+    const auto h = t.history();
+    ASSERT_FALSE(h.empty());
+    EXPECT_EQ(h.back(), DownloadFolderOf(app.config.DataPrefix));
     EXPECT_TRUE(app.shell.BusyTag.empty());
 }
 
