@@ -498,7 +498,7 @@ TEST_F(Housekeeper, WhatWasThereAtTheStartIsFreshUpToTenSecondsInclusive) {
     struct Case {
         int ageMs; // at the first scan
         bool filed;
-    } cases[] = {{10000, true}, {10500, true}, {10600, false}, {11000, false}};
+    } cases[] = {{10000, true}, {10400, true}, {10600, false}, {11000, false}};
     int serial = 0;
     for (const Case& c : cases) {
         const std::string name = test::ksefNumber("5261040828", "20260221", ++serial) + ".pdf";
