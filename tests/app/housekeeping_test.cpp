@@ -492,13 +492,14 @@ TEST_F(Housekeeper, AScanFilesForAtMostItsBudgetAndTheRestLater) {
 }
 
 // What was in the folder when the program started is fresh up to an age of
-// ten seconds, rounded to whole seconds, ten included.
+// ten seconds, ten included (the rounding of parts of a second is pinned by
+// DocumentAge: file times under Wine do not keep them).
 TEST_F(Housekeeper, WhatWasThereAtTheStartIsFreshUpToTenSecondsInclusive) {
     fs::create_directories(downloads / "old-KSeF");
     struct Case {
         int ageMs; // at the first scan
         bool filed;
-    } cases[] = {{10000, true}, {10400, true}, {10600, false}, {11000, false}};
+    } cases[] = {{10000, true}, {11000, false}};
     int serial = 0;
     for (const Case& c : cases) {
         const std::string name = test::ksefNumber("5261040828", "20260221", ++serial) + ".pdf";
