@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "app/platform.h"
+#include "app/settings_file.h"
 #include "core/app.h"
 #include "core/fixed_texts.h"
 #include "core/status.h"
@@ -110,7 +111,7 @@ void ReadSettings(App& app) {
             layout = line.size() >= 15 ? int(TextToNumber(line.substr(14, 1))) : 0;
         if (!c.MachineKey.empty() && line.find(c.MachineKey) == 2)
             f.E1.caption = line.size() > c.MachineKey.size() + 4
-                               ? line.substr(c.MachineKey.size() + 4, 99)
+                               ? line.substr(c.MachineKey.size() + 4, kDownloadFolderLength)
                                : std::string();
     }
 

@@ -1,6 +1,8 @@
 #include "app/housekeeping.h"
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "core/app.h"
@@ -8,6 +10,7 @@
 #include "core/status.h"
 #include "registers/documents.h"
 #include "registers/downloads.h"
+#include "registers/durable_file.h"
 #include "registers/register_code.h"
 #include "registers/register_file.h"
 #include "sheet/sheet_builder.h"
@@ -22,6 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kArchiveFolder = "old-KSeF";
+// Numbered names tried in the archive for one document.
+constexpr int kArchiveNumbers = 999;
 
 // A message with a name: a blank line, the message, the name.
 void report(App& app, const std::string& message, const std::string& name) {
@@ -30,7 +35,18 @@ void report(App& app, const std::string& message, const std::string& name) {
     ShowStatus(app, name);
 }
 
-enum class Next { Scan, Archive, Stop };
+// A failure to file a document is said once, and again only when its reason
+// changes; the filing is retried quietly meanwhile.
+void reportFailure(App& app, WatchedDocument& watch, const std::string& message,
+                   const std::string& name) {
+    const std::string said = message + '\n' + name;
+    if (watch.failure == said) return;
+    watch.failure = said;
+    report(app, message, name);
+}
+
+enum class Next { Scan, Stop };
+enum class Filed { Yes, Before, Waiting, Failed };
 
 bool isFolder(const std::string& path) {
     std::error_code ec;
@@ -43,6 +59,12 @@ bool filingSettingUsable(const App& app) {
     const std::string& setting = app.form.L3.caption;
     const std::string folder = std::string("KSeF") + kSep;
     return setting.starts_with(folder) || setting.find(kSep + folder) != std::string::npos;
+}
+
+// A name that says which register and month its document belongs to.
+bool fileable(const App& app, const std::string& u) {
+    return u.find(' ') == std::string::npos && IsSafeDocumentName(u) &&
+           !RegisterCodeOf(app, u).empty();
 }
 
 // The folder of the layout and, when the company has none yet, its "KSeF"
@@ -61,66 +83,133 @@ bool makeFilingFolder(App& app, const std::string& folder) {
     return true;
 }
 
-// A fresh, complete document: filed beside its register entry, or found filed
-// before and then archived.
-Next fileFresh(App& app, const FoundDocument& document, const std::string& u) {
+// A fresh, complete document filed beside its register entry, or found filed
+// before. The download goes only once its filed copy is safe on the disk.
+Filed fileFresh(App& app, const FoundDocument& document, const std::string& u,
+                WatchedDocument& watch) {
     FormModel& f = app.form;
     if (!filingSettingUsable(app)) {
-        report(app, "Zablokowana",
-               f.L3.caption.empty() ? pl("nie wybrano folderu dokumentów") : f.L3.caption);
-        return Next::Stop;
+        reportFailure(app, watch, "Zablokowana",
+                      f.L3.caption.empty() ? pl("nie wybrano folderu dokumentów") : f.L3.caption);
+        return Filed::Failed;
     }
     const std::string folder = DocumentFolder(app, u);
-    if (folder.empty()) return Next::Scan; // no month in the name: archived when old
     f.L2.caption = u;
     const std::string target = folder + u;
 
     std::error_code ec;
     const uintmax_t filedSize = fs::file_size(toFsPath(target), ec);
-    if (!ec && filedSize == document.size) {
-        ShowDocumentEntry(app, u);
-        // Its sheet build cleared the guard; the scan is not over.
-        app.shell.BusyTag = "xD";
-        report(app, pl("Już wcześniej była"), u);
-        return Next::Archive;
-    }
+    if (!ec && filedSize == document.size) return Filed::Before;
 
     std::string bytes;
     if (!ReadDownload(document.path, bytes)) {
-        report(app, "Zablokowana", u);
-        return Next::Stop;
+        reportFailure(app, watch, "Zablokowana", u);
+        return Filed::Failed;
     }
+    if (!IsCompletePdf(bytes)) return Filed::Waiting; // written again since it was looked at
     if (!isFolder(folder) && !makeFilingFolder(app, folder)) {
-        report(app, "Zablokowana", folder);
-        return Next::Stop;
+        reportFailure(app, watch, "Zablokowana", folder);
+        return Filed::Failed;
     }
     const Filing filing = FileDocument(bytes, target);
     if (!filing.ok) {
-        report(app,
-               filing.kept ? std::string("Zablokowana") : pl("Błąd kopiowania: ") + filing.reason,
-               target);
-        return Next::Stop;
+        reportFailure(app, watch,
+                      filing.kept ? std::string("Zablokowana")
+                                  : pl("Błąd kopiowania: ") + filing.reason,
+                      target);
+        return Filed::Failed;
     }
+    watch.failure.clear();
+    watch.filed = true;
     report(app, pl("Widzę i przenoszę do ") + folder, u);
-    // The filed copy is safe on the disk: only now does the download go.
     fs::remove(document.path, ec);
+    // Said once: the next scans only try to archive it, quietly.
     if (ec) report(app, pl("Nie można usunąć z folderu pobranych"), document.name);
     ShowDocumentEntry(app, u);
+    app.shell.BusyTag = "xD"; // its sheet build cleared the guard; the scan is not over
     app.shell.ColourBackTick = app.shell.TickCount + 3;
     f.colour = kFiledColour;
-    return Next::Stop;
+    return Filed::Yes;
 }
 
-// An old document, or one filed before, goes to the archive folder without
-// replacing an archived copy.
+// A document that is not to be filed, or one filed before, goes to the archive
+// folder. No archived copy is ever replaced: a download with the same bytes as
+// one of them is needless and removed, one with other bytes goes beside them
+// under a free numbered name.
 Next archive(const std::string& downloads, const FoundDocument& document, const std::string& u) {
     const std::string folder = downloads + std::string(kArchiveFolder);
     std::error_code ec;
     if (fs::create_directory(toFsPath(folder), ec)) return Next::Stop; // created just now
     if (!isFolder(folder)) return Next::Scan;
-    const std::string name = folder + kSep + u;
-    if (BackupFile(name)) fs::rename(document.path, toFsPath(name), ec); // a refusal is passed over
+    const size_t dot = u.rfind('.');
+    const std::string stem = u.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : u.substr(dot);
+    for (int n = 0; n <= kArchiveNumbers; ++n) {
+        const std::string name =
+            folder + kSep + (n == 0 ? u : stem + " (" + NumberText(n) + ")" + extension);
+        const fs::path path = toFsPath(name);
+        if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
+            if (SameContent(document.path, path)) {
+                fs::remove(document.path, ec); // a refusal is tried again next time
+                return Next::Scan;
+            }
+            continue;
+        }
+        std::error_code refused;
+        if (renameNoReplace(fromFsPath(document.path), name, refused)) return Next::Scan;
+        if (fs::symlink_status(path, ec).type() == fs::file_type::not_found)
+            return Next::Scan; // refused: tried again next time
+        // Taken just now: the next number.
+    }
     return Next::Scan;
+}
+
+// Clears the scan's own flag however the scan ends.
+struct ScanFlag {
+    bool& flag;
+    explicit ScanFlag(bool& f) : flag(f) { flag = true; }
+    ~ScanFlag() { flag = false; }
+    ScanFlag(const ScanFlag&) = delete;
+    ScanFlag& operator=(const ScanFlag&) = delete;
+};
+
+// What this scan sees of each document, compared with the scan before, and
+// the judgement of the ones seen whole for the first time.
+void lookAt(App& app, const std::vector<FoundDocument>& found, bool first) {
+    DownloadsState& state = app.downloads;
+    const auto now = std::chrono::file_clock::from_sys(app.ports.clock.now());
+    std::map<fs::path, WatchedDocument> seen;
+    for (const FoundDocument& document : found) {
+        const fs::path name = document.path.filename();
+        const auto before = state.documents.find(name);
+        WatchedDocument w;
+        w.preexisting = first;
+        if (before != state.documents.end()) {
+            // A document that changes is being written now: judged anew.
+            if (before->second.size == document.size &&
+                before->second.modified == document.modified) {
+                w = before->second;
+                w.steady = true;
+            } else {
+                w.preexisting = false;
+            }
+        }
+        w.size = document.size;
+        w.modified = document.modified;
+        if (!w.judged && !IsUnfinishedDownload(document.name) && document.size != 0) {
+            if (w.preexisting) {
+                w.judged = true;
+                w.since = document.modified;
+                w.toFile = AgeInSeconds(app.ports.clock.now(), w.since) <= kFreshSeconds;
+            } else if (w.steady && IsCompletePdfFile(document.path)) {
+                w.judged = true;
+                w.since = now;
+                w.toFile = true;
+            }
+        }
+        seen[name] = std::move(w);
+    }
+    state.documents = std::move(seen);
 }
 
 } // namespace
@@ -137,40 +226,69 @@ std::string DownloadFolderOf(const std::string& caption) {
 }
 
 void Housekeeping(App& app) {
-    if (IsBusy(app)) return;
     DownloadsState& state = app.downloads;
+    if (IsBusy(app) || state.scanning) return;
     const std::string downloads = DownloadFolderOf(app.form.L1.caption);
-    std::vector<FoundDocument> found;
-    if (!downloads.empty()) found = FindDocuments(downloads, state.listing);
+    if (downloads != state.folder) {
+        state.folder = downloads;
+        state.watched = false;
+        state.documents.clear();
+    }
+    if (downloads.empty()) return;
+    // Filed documents would be taken for downloads and archived.
+    if (IsInsideFolder(downloads, app.config.DataPrefix)) {
+        if (state.refusedFolder == downloads) return;
+        state.refusedFolder = downloads;
+        report(app, pl("Nie przenoszę dokumentów: folder pobranych w folderze KSeF firmy"),
+               downloads);
+        return;
+    }
+    state.refusedFolder.clear();
 
-    // What this scan sees is what the next one compares with.
-    const auto previous = std::move(state.seen);
-    state.seen.clear();
-    for (const FoundDocument& document : found)
-        state.seen[document.path.filename()] = {document.size, document.modified};
+    const std::vector<FoundDocument> found = FindDocuments(downloads, state.listing);
+    const bool first = !state.watched;
+    state.watched = state.listing.valid;
+    lookAt(app, found, first);
     if (found.empty()) return;
 
     app.shell.BusyTag = "xD";
+    const ScanFlag scanning(state.scanning);
     const auto now = app.ports.clock.now();
+    bool filedAny = false;
+    Next next = Next::Scan;
     for (const FoundDocument& document : found) {
-        // A download still being written is never touched.
-        if (IsUnfinishedDownload(document.name) || document.size == 0) continue;
+        const auto entry = state.documents.find(document.path.filename());
+        if (entry == state.documents.end() || !entry->second.judged) continue; // still arriving
+        WatchedDocument& w = entry->second;
         const std::string u = UpperCaseAscii(document.name);
-        Next next = Next::Archive;
-        if (AgeInSeconds(now, document.modified) <= kFreshSeconds) {
-            if (u.find(' ') != std::string::npos || !IsSafeDocumentName(u)) continue;
-            const auto before = previous.find(document.path.filename());
-            if (before == previous.end() || before->second.size != document.size ||
-                before->second.modified != document.modified)
-                continue; // still arriving: the next tick looks again
-            next = fileFresh(app, document, u);
+        if (w.filed) {
+            next = archive(downloads, document, u);
+        } else if (w.toFile && fileable(app, u)) {
+            // Never archived unfiled: one that cannot be filed waits and is tried again.
+            if (!w.steady || !IsCompletePdfFile(document.path)) continue;
+            // A scan that has filed for long leaves the rest to the next tick.
+            if (filedAny && app.ports.clock.now() - now >= kFilingBudget) break;
+            const Filed filed = fileFresh(app, document, u, w);
+            if (filed == Filed::Yes) filedAny = true;
+            if (filed != Filed::Before) continue;
+            ShowDocumentEntry(app, u);
+            app.shell.BusyTag = "xD"; // its sheet build cleared the guard; the scan is not over
+            report(app, pl("Już wcześniej była"), u);
+            next = archive(downloads, document, u);
+            // Said once; on the tick that made the archive folder it is said again.
+            if (next == Next::Scan) w.filed = true;
+        } else {
+            // Old, or a name that cannot be filed: archived once older than
+            // ten seconds.
+            if (AgeInSeconds(now, w.since) <= kFreshSeconds) continue;
+            next = archive(downloads, document, u);
         }
-        if (next == Next::Archive) next = archive(downloads, document, u);
-        if (next == Next::Stop) {
-            // The import never waits for a click to go on.
-            if (app.shell.BusyTag == "xD") ClearBusy(app);
-            return;
-        }
+        if (next == Next::Stop) break;
+    }
+    if (next == Next::Stop) {
+        // The import never waits for a click to go on.
+        if (app.shell.BusyTag == "xD") ClearBusy(app);
+        return;
     }
     ResumeImport(app);
 }

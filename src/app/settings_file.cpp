@@ -20,6 +20,16 @@ bool keyedBy(const std::string& line, const std::string& key) {
 
 } // namespace
 
+std::string UnstorableDownloadFolder(const std::string& folder) {
+    if (folder.size() > kDownloadFolderLength)
+        return pl("folder pobranych dłuższy niż ") + NumberText(int(kDownloadFolderLength)) +
+               pl(" znaków");
+    // A line break would end the line inside the folder's name.
+    if (folder.find_first_of("\r\n") != std::string::npos)
+        return pl("znak końca wiersza w folderze pobranych");
+    return {};
+}
+
 std::vector<std::string> SettingsLines(const std::vector<std::string>& oldLines,
                                        const std::string& machineKey,
                                        const std::string& downloadFolder,

@@ -7,6 +7,13 @@
 
 namespace ksef {
 
+// The longest download folder that the settings file gives back whole.
+constexpr size_t kDownloadFolderLength = 99;
+
+// Why the settings file could not give this download folder back whole at the
+// next start (CP1250); empty when it can.
+std::string UnstorableDownloadFolder(const std::string& folder);
+
 // The lines of the new settings file, made from the lines of the old one.
 std::vector<std::string> SettingsLines(const std::vector<std::string>& oldLines,
                                        const std::string& machineKey,

@@ -4,6 +4,7 @@
 #include "core/app.h"
 #include "core/busy.h"
 #include "core/status.h"
+#include "registers/downloads.h"
 #include "text/cp1250.h"
 
 namespace ksef {
@@ -31,10 +32,31 @@ void przKlik(App& app) {
     f.selectAllInFocus = true;
 }
 
+namespace {
+
+// Why the typed download folder is refused; empty when it is not.
+std::string refusal(const App& app) {
+    const std::string& folder = app.form.E1.caption;
+    std::string reason = UnstorableDownloadFolder(folder);
+    // The housekeeping would take the filed documents there for downloads.
+    if (reason.empty() && IsInsideFolder(folder, app.config.DataPrefix))
+        reason = pl("folder pobranych w folderze KSeF firmy");
+    return reason;
+}
+
+} // namespace
+
 void potKlik(App& app) {
     FormModel& f = app.form;
     const Config& c = app.config;
     if (f.CB.selectedText().empty()) return;
+    const std::string refused = refusal(app);
+    if (!refused.empty()) {
+        ShowBlankLine(app);
+        ShowStatus(app, pl("Nie zapisano ustawień: ") + refused);
+        ResumeImport(app);
+        return;
+    }
     const SettingsSave saved =
         WriteSettingsFile(c.IniFileName, c.MachineKey, f.E1.caption, c.CompanyNip, f.CB.itemIndex);
     if (!saved.ok) {
@@ -47,6 +69,9 @@ void potKlik(App& app) {
     f.L1.caption = f.E1.caption;
     f.L3.caption = f.CB.selectedText();
     ResumeImport(app);
+    // Last, so that no earlier failure stays in the status line.
+    ShowBlankLine(app);
+    ShowStatus(app, pl("Zapisano ustawienia w ") + c.IniFileName);
 }
 
 } // namespace ksef

@@ -8,7 +8,9 @@ struct App;
 
 // Opens the editor (a click on P1, P2, L1, L2 or L3).
 void przKlik(App& app);
-// Saves the settings and closes the editor (BBpot). A failed save says why in
+// Saves the settings and closes the editor (BBpot), saying so. A download
+// folder that the settings file could not give back whole, or one inside the
+// company's KSeF folder, is refused; a refusal or a failed save says why in
 // the status line and leaves the editor open with what the user typed.
 void potKlik(App& app);
 // Hides the editor of the settings panel and shows the labels again.

@@ -2,15 +2,33 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace ksef {
 
-// What the housekeeping saw of each document in the download folder at its
-// last scan: a document is filed only when it has not changed since.
-struct DownloadSighting {
+// What the housekeeping knows of one document in the download folder, kept
+// from scan to scan while the document stays there.
+struct WatchedDocument {
+    // As the last scan saw it: a document is filed only when it has not
+    // changed since.
     uintmax_t size = 0;
     std::filesystem::file_time_type modified;
+    // Unchanged since the scan before.
+    bool steady = false;
+    // Found by the first scan of the folder: judged by the file's time, as
+    // anything that was there before the program watched it.
+    bool preexisting = false;
+    // Judged once: fresh ones are to be filed, however long that takes.
+    bool judged = false;
+    bool toFile = false;
+    // From when its age counts: the file's time for what was there before,
+    // otherwise the scan that first saw it complete.
+    std::filesystem::file_time_type since;
+    // Filed now or before: only its move to the archive is left, quietly.
+    bool filed = false;
+    // The last failure reported for it, so that it is said once.
+    std::string failure;
 };
 
 // The document names of the last full read of the download folder, used
@@ -25,8 +43,13 @@ struct FolderListing {
 };
 
 struct DownloadsState {
-    std::map<std::filesystem::path, DownloadSighting> seen; // by the name found on disk
+    std::string folder;   // the download folder the documents were seen in
+    bool watched = false; // that folder has been read once
+    std::map<std::filesystem::path, WatchedDocument> documents; // by the name found on disk
     FolderListing listing;
+    bool scanning = false; // a scan runs; the message pump may call in again
+    // The download folder found inside the company's KSeF folder, said once.
+    std::string refusedFolder;
 };
 
 } // namespace ksef

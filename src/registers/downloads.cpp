@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <system_error>
 
 #ifdef _WIN32
 #include <share.h>
+#include <windows.h>
 #else
 #include <cerrno>
 #include <dirent.h>
@@ -90,6 +92,36 @@ bool readDocumentNames(const fs::path& folder, std::vector<fs::path>& names) {
 #endif
 }
 
+constexpr std::string_view kPdfHead = "%PDF-";
+constexpr std::string_view kPdfTail = "%%EOF";
+// Line ends behind "%%EOF" read from the end of a file at most.
+constexpr size_t kTailRead = 1024;
+
+bool endsPdf(std::string_view bytes) {
+    while (!bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n'))
+        bytes.remove_suffix(1);
+    return bytes.ends_with(kPdfTail);
+}
+
+// A folder as an absolute path, without a closing separator.
+fs::path normalFolder(const std::string& text) {
+    std::error_code ec;
+    fs::path path = fs::absolute(toFsPath(text), ec);
+    if (ec) path = toFsPath(text);
+    path = path.lexically_normal();
+    if (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
+    return path;
+}
+
+// One part of a path against another, as the file system compares names.
+bool sameName(const fs::path& a, const fs::path& b) {
+#ifdef _WIN32
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+#else
+    return a == b;
+#endif
+}
+
 } // namespace
 
 bool IsDocumentName(std::string_view name) {
@@ -167,6 +199,58 @@ int64_t AgeInSeconds(std::chrono::system_clock::time_point now, fs::file_time_ty
     const auto when = std::chrono::file_clock::to_sys(modified);
     const std::chrono::duration<double> age = now - when;
     return int64_t(std::nearbyint(age.count()));
+}
+
+bool IsCompletePdf(std::string_view bytes) {
+    return bytes.starts_with(kPdfHead) && bytes.size() >= kPdfHead.size() + kPdfTail.size() &&
+           endsPdf(bytes);
+}
+
+bool IsCompletePdfFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string head(kPdfHead.size(), '\0');
+    if (!in.read(head.data(), std::streamsize(head.size())) || head != kPdfHead) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < std::streamoff(kPdfHead.size() + kPdfTail.size())) return false;
+    const std::streamoff from =
+        std::max<std::streamoff>(std::streamoff(kPdfHead.size()), size - std::streamoff(kTailRead));
+    std::string tail(size_t(size - from), '\0');
+    in.seekg(from);
+    if (!in.read(tail.data(), std::streamsize(tail.size()))) return false;
+    return endsPdf(tail);
+}
+
+bool SameContent(const fs::path& a, const fs::path& b) {
+    std::error_code ec1, ec2;
+    const uintmax_t size = fs::file_size(a, ec1);
+    if (ec1 || size != fs::file_size(b, ec2) || ec2) return false;
+    std::string first, second;
+    return ReadDownload(a, first) && ReadDownload(b, second) && first == second;
+}
+
+bool IsInsideFolder(const std::string& folder, const std::string& tree) {
+    if (folder.empty() || tree.empty()) return false;
+    const fs::path inner = normalFolder(folder);
+    const fs::path outer = normalFolder(tree);
+    auto part = inner.begin();
+    bool below = true;
+    for (const fs::path& level : outer) {
+        if (part == inner.end() || !sameName(level, *part)) {
+            below = false;
+            break;
+        }
+        ++part;
+    }
+    if (below) return true;
+    // The same folder under another name: ask the file system, level by level.
+    std::error_code ec;
+    if (!fs::is_directory(outer, ec)) return false;
+    for (fs::path level = inner;; level = level.parent_path()) {
+        if (fs::equivalent(level, outer, ec)) return true;
+        if (!level.has_relative_path() || level.parent_path() == level) return false;
+    }
 }
 
 bool ReadDownload(const fs::path& path, std::string& bytes) {

@@ -52,6 +52,21 @@ constexpr std::chrono::seconds kListingSettle{3};
 int64_t AgeInSeconds(std::chrono::system_clock::time_point now,
                      std::filesystem::file_time_type modified);
 
+// A whole PDF: it begins with "%PDF-" and ends with "%%EOF", with any line
+// ends (CR, LF) behind it. A download paused half-way is not one.
+bool IsCompletePdf(std::string_view bytes);
+
+// The same test on a file, reading only its beginning and its end.
+bool IsCompletePdfFile(const std::filesystem::path& path);
+
+// True when both files can be read and hold the same bytes.
+bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// True when `folder` is `tree` or lies inside it, also under another spelling
+// of the same folder (a link, another case on Windows). Relative paths count
+// from the current folder. False when either is empty.
+bool IsInsideFolder(const std::string& folder, const std::string& tree);
+
 // The whole content of the download copy; false when it cannot be opened or
 // read. On Windows a file that another program is still writing cannot be
 // opened.

@@ -6,6 +6,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -127,6 +128,37 @@ bool renameOver(const std::string& from, const std::string& to, std::error_code&
     if (::rename(toFsPath(from).c_str(), toFsPath(to).c_str()) != 0) {
         error = lastError();
         return false;
+    }
+#endif
+    syncFolderOf(to);
+    return true;
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to, std::error_code& error) {
+    error.clear();
+#ifdef _WIN32
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+    if (!MoveFileExW(toFsPath(from).c_str(), toFsPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        error = lastError();
+        return false;
+    }
+#else
+    if (::renameat2(AT_FDCWD, toFsPath(from).c_str(), AT_FDCWD, toFsPath(to).c_str(),
+                    RENAME_NOREPLACE) != 0) {
+        error = lastError();
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+        // A file system that cannot refuse by itself: look first.
+        std::error_code ignored;
+        if (std::filesystem::symlink_status(toFsPath(to), ignored).type() !=
+            std::filesystem::file_type::not_found) {
+            error = std::make_error_code(std::errc::file_exists);
+            return false;
+        }
+        if (::rename(toFsPath(from).c_str(), toFsPath(to).c_str()) != 0) {
+            error = lastError();
+            return false;
+        }
+        error.clear();
     }
 #endif
     syncFolderOf(to);

@@ -25,6 +25,10 @@ void syncFolderOf(const std::string& path);
 // makes the rename durable.
 bool renameOver(const std::string& from, const std::string& to, std::error_code& error);
 
+// Gives `from` the name `to` only while no file has that name: an existing
+// file is never replaced. Makes the rename durable.
+bool renameNoReplace(const std::string& from, const std::string& to, std::error_code& error);
+
 // Why a file could not be written, in words for the status line (CP1250).
 std::string failureReason(const std::error_code& error);
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,17 @@ const std::string kPdf = "%PDF-1.7 invoice 0F1E2D3C4B5A\n%%EOF\n";
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An invoice PDF of `size` bytes: its header, streams of compressed (random)
+// bytes, and the end-of-file marker.
+std::string invoicePdf(unsigned seed, size_t size) {
+    std::mt19937 random(seed);
+    std::string pdf = "%PDF-1.7\n";
+    const std::string end = "\n%%EOF\n";
+    while (pdf.size() + end.size() < size)
+        pdf.push_back(char(random()));
+    return pdf + end;
 }
 
 // A company whose purchase register holds the invoice, a download folder and
@@ -100,8 +112,10 @@ struct Housekeeper : ::testing::Test {
         touch(path, age);
     }
     void touch(const fs::path& path, int age) {
-        fs::last_write_time(
-            path, std::chrono::file_clock::from_sys(t.clock.time - std::chrono::seconds(age)));
+        touchAt(path, t.clock.time - std::chrono::seconds(age));
+    }
+    void touchAt(const fs::path& path, std::chrono::system_clock::time_point when) {
+        fs::last_write_time(path, std::chrono::file_clock::from_sys(when));
     }
     // One tick later, one scan.
     void tick() {
@@ -116,6 +130,9 @@ struct Housekeeper : ::testing::Test {
     int count(const std::string& line) const {
         const auto h = t.history();
         return int(std::count(h.begin(), h.end(), line));
+    }
+    std::string filedReport() const {
+        return pl("Widzę i przenoszę do ") + fromFsPath(filingFolder()) + S;
     }
     std::vector<std::string> downloadFolder() const {
         std::vector<std::string> names;
@@ -186,8 +203,8 @@ TEST_F(Housekeeper, OldDocumentsAreArchivedWithoutReplacingAnArchivedCopy) {
     download(other, kPdf, 3600);
     tick();
     EXPECT_TRUE(downloadFolder() == std::vector<std::string>{"old-KSeF"});
-    EXPECT_EQ(readFile(downloads / "old-KSeF" / kU), "second");
-    EXPECT_EQ(readFile(downloads / "old-KSeF" / (std::string(kNumber) + ".BAK")), "first");
+    EXPECT_EQ(readFile(downloads / "old-KSeF" / kU), "first");
+    EXPECT_EQ(readFile(downloads / "old-KSeF" / (std::string(kNumber) + " (1).PDF")), "second");
     EXPECT_EQ(readFile(downloads / "old-KSeF" / other), kPdf);
     EXPECT_TRUE(app.form.LBhis.items.empty()) << "archiving is silent";
     EXPECT_FALSE(fs::exists(filingFolder()));
@@ -203,8 +220,7 @@ TEST_F(Housekeeper, NamesThatCannotBeFiledWaitForTheArchive) {
     tick();
     EXPECT_EQ(downloadFolder().size(), 2u);
     EXPECT_TRUE(app.form.LBhis.items.empty());
-    for (const std::string& name : {blank, noMonth})
-        touch(downloads / name, 20);
+    t.clock.time += std::chrono::seconds(10);
     tick(); // creates the archive
     tick();
     EXPECT_TRUE(downloadFolder() == std::vector<std::string>{"old-KSeF"});
@@ -401,6 +417,160 @@ TEST_F(Housekeeper, AListedFolderIsReadAgainWhenAFileArrives) {
     EXPECT_TRUE(FindDocuments(fromFsPath(downloads), listing).empty());
 }
 
+// Written under its final name with a pause, as command-line downloaders,
+// download managers and browsers saving to network folders write: three
+// blocks of 40000 bytes, a pause longer than any wait, then the rest.
+TEST_F(Housekeeper, ADownloadPausedHalfWayWaitsUntouchedUntilItIsWhole) {
+    tick(); // the program watches the empty folder
+    const std::string pdf = invoicePdf(6, 200016);
+    download(kOnDisk, pdf.substr(0, 120000), 0);
+    const auto written = fs::last_write_time(downloads / kOnDisk);
+    for (int i = 0; i < 15; ++i)
+        tick();
+    EXPECT_EQ(readFile(downloads / kOnDisk), pdf.substr(0, 120000));
+    EXPECT_EQ(fs::last_write_time(downloads / kOnDisk), written);
+    EXPECT_FALSE(fs::exists(filingFolder() / kU));
+    EXPECT_FALSE(fs::exists(downloads / "old-KSeF"));
+    EXPECT_TRUE(app.form.LBhis.items.empty());
+
+    std::ofstream(downloads / kOnDisk, std::ios::binary | std::ios::app) << pdf.substr(120000);
+    touch(downloads / kOnDisk, 0);
+    tick();
+    tick();
+    EXPECT_EQ(readFile(filingFolder() / kU), pdf);
+    EXPECT_FALSE(fs::exists(downloads / kOnDisk));
+}
+
+// Fifteen invoices saved within 1.5 s, while the program watches: every one is
+// filed in the tick that sees it whole, and none goes to the archive.
+TEST_F(Housekeeper, ABurstOfDownloadsIsFiledInTheTickThatSeesItWhole) {
+    tick();
+    std::vector<std::pair<std::string, std::string>> burst; // filed name, bytes
+    for (int i = 1; i <= 15; ++i) {
+        const std::string number = test::ksefNumber("5261040828", "20260221", i);
+        burst.emplace_back(number + ".PDF", invoicePdf(unsigned(i), size_t(20000 + 12000 * i)));
+        download(number + ".pdf", burst.back().second, 0);
+        touchAt(downloads / (number + ".pdf"), t.clock.time - std::chrono::milliseconds(100 * i));
+    }
+    tick();
+    EXPECT_EQ(downloadFolder().size(), 15u) << "seen once: they may still be arriving";
+    tick();
+    EXPECT_TRUE(downloadFolder().empty());
+    EXPECT_EQ(count(filedReport()), 15);
+    for (const auto& [name, pdf] : burst)
+        EXPECT_EQ(readFile(filingFolder() / name), pdf) << name;
+    for (int i = 0; i < 12; ++i)
+        tick();
+    EXPECT_FALSE(fs::exists(downloads / "old-KSeF"));
+    EXPECT_TRUE(app.shell.BusyTag.empty());
+}
+
+// Filing that takes long (a slow disk, large registers) leaves the rest to the
+// next ticks; waiting there never makes a fresh document old.
+TEST_F(Housekeeper, AScanFilesForAtMostItsBudgetAndTheRestLater) {
+    tick();
+    std::vector<std::pair<std::string, std::string>> burst;
+    for (int i = 1; i <= 6; ++i) {
+        const std::string number = test::ksefNumber("5261040828", "20260221", i);
+        burst.emplace_back(number + ".PDF", invoicePdf(unsigned(i), 30000));
+        download(number + ".pdf", burst.back().second, 0);
+    }
+    tick();
+    // Every report takes a third of a second.
+    t.window.onPump = [&] { t.clock.time += std::chrono::milliseconds(300); };
+    tick();
+    const int first = count(filedReport());
+    EXPECT_GE(first, 1);
+    EXPECT_LT(first, 6) << "the scan went on past its time";
+    for (int i = 0; i < 12; ++i)
+        tick();
+    t.window.onPump = nullptr;
+    EXPECT_EQ(count(filedReport()), 6);
+    for (const auto& [name, pdf] : burst)
+        EXPECT_EQ(readFile(filingFolder() / name), pdf) << name;
+    EXPECT_TRUE(downloadFolder().empty());
+}
+
+// What was in the folder when the program started is fresh up to an age of
+// ten seconds, ten included (the rounding of parts of a second is pinned by
+// DocumentAge: file times under Wine do not keep them).
+TEST_F(Housekeeper, WhatWasThereAtTheStartIsFreshUpToTenSecondsInclusive) {
+    fs::create_directories(downloads / "old-KSeF");
+    struct Case {
+        int ageMs; // at the first scan
+        bool filed;
+    } cases[] = {{10000, true}, {11000, false}};
+    int serial = 0;
+    for (const Case& c : cases) {
+        const std::string name = test::ksefNumber("5261040828", "20260221", ++serial) + ".pdf";
+        download(name, kPdf, 0);
+        touchAt(downloads / name,
+                t.clock.time + std::chrono::seconds(1) - std::chrono::milliseconds(c.ageMs));
+    }
+    tick();
+    tick();
+    serial = 0;
+    for (const Case& c : cases) {
+        const std::string name = test::ksefNumber("5261040828", "20260221", ++serial) + ".PDF";
+        EXPECT_EQ(fs::exists(filingFolder() / name), c.filed) << c.ageMs;
+        EXPECT_EQ(fs::exists(downloads / "old-KSeF" / name), !c.filed) << c.ageMs;
+    }
+}
+
+TEST_F(Housekeeper, ADocumentOfManyReadBlocksIsFiledByteForByte) {
+    const std::string pdf = invoicePdf(16, 150000);
+    download(kOnDisk, pdf, 1);
+    tick();
+    tick();
+    EXPECT_EQ(readFile(filingFolder() / kU), pdf);
+}
+
+// Old downloads of one name with other bytes each, found at three starts of
+// the program: every archived copy stays.
+TEST_F(Housekeeper, NoArchivedCopyIsEverErased) {
+    const fs::path archive = downloads / "old-KSeF";
+    fs::create_directories(archive);
+    const std::string copies[] = {invoicePdf(1, 30000), invoicePdf(2, 30000), invoicePdf(3, 30000)};
+    for (const std::string& pdf : copies) {
+        app.downloads = {}; // a new start
+        download(kOnDisk, pdf, 60);
+        tick();
+        EXPECT_FALSE(fs::exists(downloads / kOnDisk));
+    }
+    EXPECT_EQ(readFile(archive / kU), copies[0]);
+    EXPECT_EQ(readFile(archive / (std::string(kNumber) + " (1).PDF")), copies[1]);
+    EXPECT_EQ(readFile(archive / (std::string(kNumber) + " (2).PDF")), copies[2]);
+
+    // The same bytes as an archived copy: the download is needless.
+    app.downloads = {};
+    download(kOnDisk, copies[1], 60);
+    tick();
+    EXPECT_FALSE(fs::exists(downloads / kOnDisk));
+    EXPECT_EQ(std::distance(fs::directory_iterator(archive), fs::directory_iterator()), 3);
+    EXPECT_TRUE(app.form.LBhis.items.empty()) << "archiving is silent";
+}
+
+// A download folder inside the company's KSeF folder (set while another
+// company was open, or by an earlier version) holds filed documents: none is
+// taken for a download.
+TEST_F(Housekeeper, ADownloadFolderInsideTheCompanysKSeFFolderIsLeftAlone) {
+    f.CB.itemIndex = 0;
+    f.L3.caption = f.CB.items[0];
+    const fs::path filed = toFsPath(app.config.DataPrefix);
+    fs::create_directories(filed);
+    download(kU, kPdf, 3600, filed);
+    f.L1.caption = app.config.DataPrefix;
+    for (int i = 0; i < 15; ++i)
+        tick();
+    EXPECT_EQ(readFile(filed / kU), kPdf);
+    EXPECT_FALSE(fs::exists(filed / "old-KSeF"));
+    EXPECT_EQ(count(pl("Nie przenoszę dokumentów: folder pobranych w folderze KSeF firmy")), 1);
+    const auto h = t.history();
+    ASSERT_FALSE(h.empty());
+    EXPECT_EQ(h.back(), DownloadFolderOf(app.config.DataPrefix));
+    EXPECT_TRUE(app.shell.BusyTag.empty());
+}
+
 TEST(DownloadFolderOf, AddsTheClosingSeparatorOnlyWhenMissing) {
     EXPECT_EQ(DownloadFolderOf(""), "");
     EXPECT_EQ(DownloadFolderOf("Pobrane"), "Pobrane" + S);
@@ -444,6 +614,35 @@ TEST(DocumentNames, MatchTheDownloadPatternWithoutRegardToCase) {
         EXPECT_EQ(IsDocumentName(c.name), c.document) << c.name;
         EXPECT_EQ(IsUnfinishedDownload(c.name), c.unfinished) << c.name;
     }
+}
+
+TEST(CompletePdf, BeginsWithItsHeaderAndEndsWithItsMarker) {
+    TempDir dir;
+    const std::string body = "%PDF-1.7\n" + std::string(3000, 'x') + "\n";
+    struct Case {
+        std::string bytes;
+        bool complete;
+    } cases[] = {
+        {body + "%%EOF", true},
+        {body + "%%EOF\n", true},
+        {body + "%%EOF\r\n", true},
+        {body + "%%EOF\r\n\r\n", true},
+        {body + "%%EOF\n" + std::string(1500, 'y'), false}, // written on after an update
+        {body + "%%EOF \n", false},
+        {body + "%%EO", false},
+        {body, false},
+        {"%PDF-", false},
+        {"x" + body + "%%EOF", false},
+        {"%pdf-1.7\n%%EOF", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsCompletePdf(c.bytes), c.complete)
+            << c.bytes.substr(c.bytes.size() > 10 ? c.bytes.size() - 10 : 0);
+        dir.write("doc.pdf", c.bytes);
+        EXPECT_EQ(IsCompletePdfFile(dir.path() / "doc.pdf"), c.complete) << c.bytes.size();
+    }
+    EXPECT_FALSE(IsCompletePdfFile(dir.path() / "absent.pdf"));
 }
 
 TEST(DocumentAge, RoundsToWholeSecondsHalvesToEven) {
@@ -532,6 +731,65 @@ TEST_F(HousekeeperOnSmallDisk, ReadOnlyFilingFolder) {
     EXPECT_EQ(h[h.size() - 2], "Zablokowana");
     EXPECT_EQ(h.back(), fromFsPath(filingFolder("2603")) + S);
     EXPECT_TRUE(fs::exists(downloads / sale));
+}
+
+// A month folder on a read-only disk: the failure is said once, and again
+// only when its reason changes; the download stays and is filed as soon as
+// the disk takes it.
+TEST_F(HousekeeperOnSmallDisk, AFailedFilingIsSaidOnceRetriedAndNeverArchived) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a read-only tmpfs is mounted on Linux only";
+#endif
+    SmallDisk disk(dir.path() / "ro", "size=1m");
+    if (!disk.ok()) GTEST_SKIP() << "mounting a file system is not allowed here";
+    useDataPrefix(fromFsPath(disk.path()) + S + "KSeF");
+    fs::create_directories(filingFolder());
+    if (!disk.makeReadOnly()) GTEST_SKIP() << "remounting read-only is not allowed here";
+    download(kOnDisk, kPdf, 1);
+    for (int i = 0; i < 15; ++i)
+        tick();
+    const std::string readOnly = pl("Błąd kopiowania: dysk tylko do odczytu");
+    EXPECT_EQ(count(readOnly), 1);
+    EXPECT_EQ(readFile(downloads / kOnDisk), kPdf);
+    EXPECT_FALSE(fs::exists(downloads / "old-KSeF"));
+
+    const std::string setting = f.L3.caption;
+    f.L3.caption = dir.str() + "elsewhere" + S;
+    tick();
+    EXPECT_EQ(t.history().back(), f.L3.caption) << "another reason is said";
+    f.L3.caption = setting;
+    tick();
+    tick();
+    EXPECT_EQ(count(readOnly), 2);
+
+    ASSERT_TRUE(disk.makeWritable());
+    tick();
+    EXPECT_EQ(readFile(filingFolder() / kU), kPdf);
+    EXPECT_FALSE(fs::exists(downloads / kOnDisk));
+    EXPECT_EQ(count(readOnly), 2);
+    EXPECT_EQ(count(filedReport()), 1);
+}
+
+// A download folder on a read-only disk: the document is filed, its download
+// cannot go, and that is said once.
+TEST_F(HousekeeperOnSmallDisk, ADownloadThatCannotBeRemovedIsSaidOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a read-only tmpfs is mounted on Linux only";
+#endif
+    SmallDisk disk(dir.path() / "ro-downloads", "size=1m");
+    if (!disk.ok()) GTEST_SKIP() << "mounting a file system is not allowed here";
+    downloads = disk.path();
+    f.L1.caption = fromFsPath(downloads);
+    download(kOnDisk, kPdf, 1);
+    if (!disk.makeReadOnly()) GTEST_SKIP() << "remounting read-only is not allowed here";
+    for (int i = 0; i < 15; ++i)
+        tick();
+    EXPECT_EQ(readFile(filingFolder() / kU), kPdf);
+    EXPECT_EQ(readFile(downloads / kOnDisk), kPdf);
+    EXPECT_EQ(count(filedReport()), 1);
+    EXPECT_EQ(count(pl("Nie można usunąć z folderu pobranych")), 1);
+    EXPECT_EQ(count(pl("Już wcześniej była")), 0);
+    EXPECT_TRUE(app.shell.BusyTag.empty());
 }
 
 } // namespace

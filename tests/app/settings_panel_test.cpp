@@ -188,6 +188,124 @@ TEST_F(Panel, UnreadableSettingsFileIsNeverReplaced) {
     EXPECT_TRUE(fs::is_directory(dir.path() / "KSeF.INI"));
 }
 
+// What the settings file cannot give back whole at the next start is refused,
+// saying why; what it can is read back as typed.
+TEST_F(Panel, ADownloadFolderTheFileCannotGiveBackWholeIsRefused) {
+    const std::string old = "\r\n  111111111  E:" + S + "\r\n";
+    struct Case {
+        std::string folder;
+        const char* refusal; // nullptr: saved
+    } cases[] = {
+        {"D:" + S + std::string(96, 'd'), nullptr},
+        {"D:" + S + std::string(97, 'd'), "folder pobranych dłuższy niż 99 znaków"},
+        {"D:" + S + "a\nb", "znak końca wiersza w folderze pobranych"},
+        {"D:" + S + "a\r", "znak końca wiersza w folderze pobranych"},
+    };
+    for (const Case& c : cases) {
+        dir.write("KSeF.INI", old);
+        use(dir.str());
+        przKlik(app);
+        f.E1.caption = c.folder;
+        potKlik(app);
+        if (c.refusal) {
+            EXPECT_EQ(f.Psta.caption, pl("Nie zapisano ustawień: ") + pl(c.refusal)) << c.folder;
+            EXPECT_TRUE(editorOpen()) << c.folder;
+            EXPECT_EQ(f.E1.caption, c.folder);
+            EXPECT_EQ(f.L1.caption, "D:" + S);
+            EXPECT_EQ(ini(), old) << c.folder;
+        } else {
+            EXPECT_FALSE(editorOpen()) << c.folder;
+            TestApp next;
+            next.app.config.ProgramFolder = dir.str();
+            next.app.config.CompanyNip = kNip;
+            ReadSettings(next.app);
+            EXPECT_EQ(next.app.form.L1.caption, c.folder);
+        }
+    }
+}
+
+// The housekeeping would take the filed documents there for downloads and
+// archive them.
+TEST_F(Panel, ADownloadFolderInsideTheCompanysKSeFFolderIsRefused) {
+    const std::string year = dir.str() + "26" + S;
+    const std::string prefix = year + "KSeF";
+    app.config.DataPrefix = prefix;
+    fs::create_directories(toFsPath(prefix) / "02");
+    struct Case {
+        std::string folder;
+        bool refused;
+    } cases[] = {
+        {prefix, true},
+        {prefix + S, true},
+        {prefix + S + "02", true},
+        {prefix + S + "02" + S + "inner" + S, true},
+        {year + "." + S + "KSeF" + S + ".." + S + "KSeF" + S + "02", true},
+        {year, false},
+        {year + "KSeF2", false},
+        {year + "Pobrane", false},
+#ifdef _WIN32
+        {year + "ksef" + S + "02", true},
+#endif
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+#ifndef _WIN32
+    fs::create_directory_symlink(toFsPath(prefix), dir.path() / "link");
+    all.push_back({dir.str() + "link" + S + "02", true});
+#endif
+    for (const Case& c : all) {
+        dir.write("KSeF.INI", "");
+        use(dir.str());
+        przKlik(app);
+        f.E1.caption = c.folder;
+        potKlik(app);
+        EXPECT_EQ(editorOpen(), c.refused) << c.folder;
+        EXPECT_EQ(f.L1.caption, c.refused ? "D:" + S : c.folder);
+        if (c.refused) {
+            EXPECT_EQ(f.Psta.caption,
+                      pl("Nie zapisano ustawień: folder pobranych w folderze KSeF firmy"));
+            EXPECT_EQ(ini(), "") << c.folder;
+        }
+    }
+}
+
+TEST_F(Panel, ASaveAfterAFailedOneSaysTheSettingsWereSaved) {
+    fs::create_directory(dir.path() / "KSeF.INI");
+    przKlik(app);
+    f.E1.caption = "typed";
+    potKlik(app);
+    ASSERT_TRUE(editorOpen());
+    fs::remove(dir.path() / "KSeF.INI");
+    potKlik(app);
+    EXPECT_FALSE(editorOpen());
+    EXPECT_EQ(f.Psta.caption, pl("Zapisano ustawienia w ") + app.config.IniFileName);
+    EXPECT_EQ(t.history().back(), f.Psta.caption);
+}
+
+// Lines are matched by the key at its place: this company's NIP or this
+// computer's key inside another computer's folder does not make that line ours.
+TEST_F(Panel, OnlyTheKeyAtItsPlaceMakesALineOurs) {
+    const std::string ours = "\r\n  " + key + "  D:" + S + "\r\n  " + kNip + "  1\r\n";
+    const std::string others[] = {
+        "  111111111  E:" + S + key + S,
+        "  111111111  E:" + S + kNip + S,
+        "  111111111  " + key + "  4",
+        "  9999999999  " + std::string(kNip) + "  3",
+    };
+    for (const std::string& other : others) {
+        dir.write("KSeF.INI", ours + other + "\r\n");
+        TestApp next;
+        next.app.config.ProgramFolder = dir.str();
+        next.app.config.CompanyNip = kNip;
+        ReadSettings(next.app);
+        EXPECT_EQ(next.app.form.L1.caption, "D:" + S) << other;
+        EXPECT_EQ(next.app.form.CB.itemIndex, 1) << other;
+
+        przKlik(app);
+        potKlik(app);
+        EXPECT_EQ(ini(), ours + other + "\r\n") << "kept on a save: " << other;
+    }
+}
+
 // A real read-only and a real full file system under the program folder.
 struct PanelOnSmallDisk : Panel {
     void expectRefused(const SmallDisk& disk, const std::string& old, const std::string& reason) {

@@ -38,6 +38,10 @@ class SmallDisk {
         const std::string command = "mount -o remount,ro '" + point_.string() + "' 2>/dev/null";
         return ok_ && std::system(command.c_str()) == 0;
     }
+    bool makeWritable() {
+        const std::string command = "mount -o remount,rw '" + point_.string() + "' 2>/dev/null";
+        return ok_ && std::system(command.c_str()) == 0;
+    }
     // Writes a file of zeros until the disk refuses more.
     void fill() const {
         std::ofstream filler(point_ / "filler", std::ios::binary);
