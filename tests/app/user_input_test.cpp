@@ -91,8 +91,7 @@ struct Company {
     }
     // The user's action arrives while the import reports the rows it read:
     // after its merge, before its save.
-    void duringTheImport(UserAction action,
-                         void (*deliver)(App&, UserAction) = DeliverUserAction) {
+    void duringTheImport(UserAction action, void (*deliver)(App&, UserAction) = DeliverUserAction) {
         t.window.onPump = [this, action, deliver, sent = false]() mutable {
             const auto h = t.history();
             if (sent || h.empty() || !h.back().starts_with("Wczytano:")) return;
