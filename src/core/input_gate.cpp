@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "core/app.h"
+#include "core/status.h"
+#include "text/cp1250.h"
 
 namespace ksef {
 
@@ -46,6 +48,22 @@ void DeliverUserAction(App& app, UserAction action) {
         return;
     }
     RunAsWork(app, action);
+}
+
+void DeliverSheetClick(App& app, UserAction click) {
+    if (!WorkUnderWay(app)) {
+        RunAsWork(app, click);
+        return;
+    }
+    // The click hits the sheet built when it runs; the user saw the one shown now.
+    DeliverUserAction(app, [seen = app.sheet.ShownSheet, click = std::move(click)](App& a) {
+        if (a.sheet.BuiltSheet != seen) {
+            ShowBlankLine(a);
+            ShowStatus(a, pl("Arkusz zmienił się – kliknij jeszcze raz."));
+            return;
+        }
+        click(a);
+    });
 }
 
 } // namespace ksef

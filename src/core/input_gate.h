@@ -26,5 +26,9 @@ void RunAsWork(App& app, const UserAction& work);
 // action carries what it needs of the moment it was made (the row clicked,
 // the item chosen) and decides itself whether it still applies.
 void DeliverUserAction(App& app, UserAction action);
+// A click on the sheet: runs now, or waits like any action and then runs only
+// on the sheet the user clicked; on a sheet the work changed meanwhile it does
+// nothing but say so.
+void DeliverSheetClick(App& app, UserAction click);
 
 } // namespace ksef

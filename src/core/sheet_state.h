@@ -49,6 +49,11 @@ struct SheetState {
     bool DeleteWholeMonth = false;
     // The KSeF numbers the question named: nothing else is deleted.
     std::vector<std::string> DeleteNumbers;
+    // What a click hits: the register, the sheet number and the KSeF numbers
+    // of the rows, for the lines built and for the lines last painted. A click
+    // that waited acts only if the sheet built is still the one it was made on.
+    std::string BuiltSheet;
+    std::string ShownSheet;
     int16_t MarkedBandTop = 0;
     int16_t MarkedBandBottom = 0;
 

@@ -317,14 +317,18 @@ void MainWindow::choose(Control& list, int index, const Handlers::Handler& handl
     });
 }
 
-// A click keeps the row of the image it was made on.
+// A click keeps the row of the image it was made on, and acts only on the
+// sheet it was made on.
 void MainWindow::clickOnSheet(const Handlers::Handler& handler, int imageY) {
-    deliver([this, handler, imageY] {
+    if (closed_) return;
+    DeliverSheetClick(app_, [this, handler, imageY](App&) {
+        if (closed_) return;
         const std::optional<int> outer = eventImageY_;
         eventImageY_ = imageY;
         handler(app_);
         eventImageY_ = outer;
     });
+    sync();
 }
 
 int MainWindow::pointerImageY() {

@@ -141,6 +141,7 @@ void BuildSheet(App& app) {
     // 3.
     s.CellValues.clear();
     s.SheetLines.clear();
+    s.BuiltSheet.clear();
 
     // 4.
     if (app.shell.TickCount > 3) {
@@ -171,11 +172,13 @@ void BuildSheet(App& app) {
     const int first = kRowsPerSheet * s.CurrentSheet - (kRowsPerSheet - 1);
     const int last = std::min(kRowsPerSheet * int(s.CurrentSheet), count);
     int r = 30;
+    std::string built = app.shell.RegisterCode + " " + NumberText(s.CurrentSheet);
     if (s.CurrentSheet > 0 && last >= first) {
         for (int i = first; i <= last; ++i) {
             const int k = i - first;
             // A copy: the filing folder look-up may run other code.
             const TInvoice record = s.SheetEntries[size_t(i - 1)];
+            built += " " + record.ksefNo.str();
             addRow(app, lines, record, i, k);
             r = 32 + 13 * k + 11;
         }
@@ -191,6 +194,7 @@ void BuildSheet(App& app) {
         cut("c 554 558   0 370 " + pl("Wydruk z programu ORV (KSeF.exe),") + pl(kMakerContact)));
 
     s.SheetLines = std::move(lines);
+    s.BuiltSheet = std::move(built);
 
     // 10.
     if (app.shell.TickCount > 3) {

@@ -203,6 +203,7 @@ void PaintSheet(App& app) {
     lines.reserve(s.SheetLines.size());
     for (const std::string& text : s.SheetLines)
         lines.push_back(ReadSheetLine(text));
+    s.ShownSheet = s.BuiltSheet;
 
     for (int pass = 0; pass < 4; ++pass) {
         for (const SheetLine& line : lines) {

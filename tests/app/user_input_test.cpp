@@ -91,12 +91,12 @@ struct Company {
     }
     // The user's action arrives while the import reports the rows it read:
     // after its merge, before its save.
-    void duringTheImport(UserAction action) {
-        t.window.onPump = [this, action, sent = false]() mutable {
+    void duringTheImport(UserAction action, void (*deliver)(App&, UserAction) = DeliverUserAction) {
+        t.window.onPump = [this, action, deliver, sent = false]() mutable {
             const auto h = t.history();
             if (sent || h.empty() || !h.back().starts_with("Wczytano:")) return;
             sent = true;
-            DeliverUserAction(app, action);
+            deliver(app, action);
         };
     }
     size_t heldIn(char kind, const std::vector<Row>& rows) const {
@@ -193,6 +193,58 @@ TEST_F(ImportRace, ATickInsideAHandlerLeavesTheImportForLater) {
     EXPECT_EQ(file.front().mark, 1) << "the new row";
     for (size_t i = 1; i < file.size(); ++i)
         EXPECT_EQ(file[i].mark, 0);
+}
+
+// A click on the sheet made while the work changes the sheet shown acts on
+// nothing: it would hit another invoice than the one under the pointer.
+TEST(SheetClicksDuringWork, ActOnlyOnTheSheetTheyWereMadeOn) {
+    const std::vector<Row> january = {test::purchase("10.01.2027", 1)};
+    const std::string dropped = pl("Arkusz zmienił się – kliknij jeszcze raz.");
+    struct Case {
+        const char* what;
+        UserAction click;
+    } cases[] = {{"a left click", A4LKlik}, {"a double click", A4DblKl}, {"a right click", A4de}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Company f;
+        f.dir.enter();
+        f.t.window.pointerY = 35; // the first row
+        f.copy(test::table('Z', january));
+        f.duringTheImport(c.click, DeliverSheetClick);
+        TiTimer(f.app);
+        ASSERT_EQ(f.app.shell.RegisterCode, "2701Z") << "the import switched the month";
+        ASSERT_TRUE(f.app.input.held.empty());
+        EXPECT_FALSE(f.app.shell.PendingClick);
+        EXPECT_FALSE(f.app.form.Pusu.visible);
+        EXPECT_EQ(f.t.clipboard.content, "");
+        EXPECT_TRUE(f.t.shell.opened.empty());
+        const std::vector<TInvoice> file = recordsOf(f.dir.read("KSeF-Z.OKS"));
+        ASSERT_EQ(file.size(), f.app.reg.Entries.size());
+        for (size_t i = 0; i < file.size(); ++i)
+            EXPECT_EQ(f.app.reg.Entries[i].mark, file[i].mark) << i;
+        const auto h = f.t.history();
+        ASSERT_GE(h.size(), 2u);
+        EXPECT_EQ(h[h.size() - 2], "");
+        EXPECT_EQ(h.back(), dropped);
+    }
+
+    // Work that rebuilds the same rows (here: marks cleared) leaves the click
+    // its invoice; so does a click when no work runs.
+    Company f;
+    f.t.window.pointerY = 35;
+    RunAsWork(f.app, [](App& app) {
+        DeliverSheetClick(app, A4LKlik);
+        zazKlik(app);
+    });
+    EXPECT_TRUE(f.app.shell.PendingClick);
+    EXPECT_EQ(f.app.sheet.PointedKsefNo, test::makeRecord(1, "2612").ksefNo.str());
+    EXPECT_NE(f.t.history().back(), dropped);
+
+    f.app.shell.PendingClick = false;
+    f.t.window.pointerY = 35 + 13;
+    DeliverSheetClick(f.app, A4LKlik);
+    EXPECT_TRUE(f.app.shell.PendingClick);
+    EXPECT_EQ(f.app.sheet.PointedKsefNo, test::makeRecord(2, "2612").ksefNo.str());
 }
 
 } // namespace

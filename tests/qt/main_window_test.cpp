@@ -340,6 +340,34 @@ TEST_F(WindowTest, ClicksDuringWorkWaitWithTheirOwnRowAndItem) {
     EXPECT_EQ(app().form.CBark.itemIndex, 0);
 }
 
+// A click on the sheet that waited while the work switched the sheet shown is
+// dropped, and the user told; the handler never sees it.
+TEST_F(WindowTest, ClicksDuringWorkThatChangesTheSheetAreDropped) {
+    Recorder r;
+    Handlers h = recording(r);
+    h.tick = [this, &r](App& a) {
+        RunAsWork(a, [this, &r](App& work) {
+            QWidget* sheet = window->widget("A4");
+            mouse(sheet, QEvent::MouseButtonPress, QPoint(40, 123));
+            mouse(sheet, QEvent::MouseButtonRelease, QPoint(40, 123));
+            mouse(sheet, QEvent::MouseButtonDblClick, QPoint(40, 123));
+            mouse(sheet, QEvent::MouseButtonRelease, QPoint(40, 123));
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(40, 123),
+                                   sheet->mapToGlobal(QPoint(40, 123)));
+            QApplication::sendEvent(sheet, &menu);
+            work.shell.RegisterCode = "2612Z"; // another month on the sheet
+            BuildSheet(work);
+            r.calls.push_back("work done");
+        });
+    };
+    start(h);
+    window->tick();
+    EXPECT_EQ(r.calls, std::vector<std::string>{"work done"});
+    const std::vector<std::string>& lines = app().form.LBhis.items;
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), pl(" Arkusz zmienił się – kliknij jeszcze raz."));
+}
+
 // A keyboard user confirms with Enter on the focused button, "TAK" above all.
 TEST_F(WindowTest, EnterClicksTheFocusedButton) {
     std::vector<std::string> calls;
