@@ -91,6 +91,7 @@ MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handler
     connectHandlers();
 
     FCreate(app_, environment);
+    printer_.forgetPrinterList();
     sync();
 
     sinceCreation_.start();

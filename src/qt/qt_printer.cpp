@@ -47,15 +47,42 @@ QtPrinter::~QtPrinter() {
     if (printing()) abort();
 }
 
-std::vector<std::string> QtPrinter::printerNames() {
-    std::vector<std::string> names;
+// With CUPS, one question gives the names (an instance after a slash, as
+// Qt names them) and the default, without loading Qt's print support plugin.
+const QtPrinter::PrinterList& QtPrinter::printerList() {
+    if (list_ && keepList_) return *list_;
+    PrinterList list;
+#ifdef KSEF_CUPS
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests(&dests);
+    for (int i = 0; i < count; ++i) {
+        QString name = QString::fromLocal8Bit(dests[i].name);
+        if (dests[i].instance)
+            name += QLatin1Char('/') + QString::fromLocal8Bit(dests[i].instance);
+        list.names.push_back(fromQString(name));
+        if (dests[i].is_default && list.defaultName.empty()) list.defaultName = fromQString(name);
+    }
+    cupsFreeDests(count, dests);
+#else
     for (const QString& name : QPrinterInfo::availablePrinterNames())
-        names.push_back(fromQString(name));
-    return names;
+        list.names.push_back(fromQString(name));
+    list.defaultName = fromQString(QPrinterInfo::defaultPrinterName());
+#endif
+    list_ = std::move(list);
+    return *list_;
+}
+
+void QtPrinter::forgetPrinterList() {
+    keepList_ = false;
+    list_.reset();
+}
+
+std::vector<std::string> QtPrinter::printerNames() {
+    return printerList().names;
 }
 
 std::string QtPrinter::defaultPrinterName() {
-    return fromQString(QPrinterInfo::defaultPrinterName());
+    return printerList().defaultName;
 }
 
 void QtPrinter::setCurrentPrinter(const std::string& name) {
