@@ -2,6 +2,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QString>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,9 @@ class QtPrinter : public Printer {
     void finish();
     bool submitSpooled();
 
+    static PrinterList askSystem();
+
+    std::future<PrinterList> asked_; // the start-up's answer, asked at construction
     std::optional<PrinterList> list_;
     bool keepList_ = true;
     std::unique_ptr<QPrinter> printer_;
