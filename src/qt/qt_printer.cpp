@@ -78,8 +78,13 @@ class SinkDevice : public QIODevice {
     bool failed_ = false;
 };
 
-// The printer list is asked for while the window is being built.
+#ifdef KSEF_CUPS
+// CUPS is asked for the printer list while the window is being built. (Qt's
+// own printer list is asked for on the main thread only.)
 QtPrinter::QtPrinter() : asked_(std::async(std::launch::async, &QtPrinter::askSystem)) {}
+#else
+QtPrinter::QtPrinter() = default;
+#endif
 
 QtPrinter::~QtPrinter() {
     if (printing()) abort();
@@ -96,8 +101,7 @@ QtPrinter::PrinterList QtPrinter::askSystem() {
     const int count = c.getDests(&dests);
     for (int i = 0; i < count; ++i) {
         QString name = QString::fromLocal8Bit(dests[i].name);
-        if (dests[i].instance)
-            name += QLatin1Char('/') + QString::fromLocal8Bit(dests[i].instance);
+        if (dests[i].instance) name += QLatin1Char('/') + QString::fromLocal8Bit(dests[i].instance);
         list.names.push_back(fromQString(name));
         if (dests[i].is_default && list.defaultName.empty()) list.defaultName = fromQString(name);
     }

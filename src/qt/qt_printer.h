@@ -70,7 +70,7 @@ class QtPrinter : public Printer {
 
     static PrinterList askSystem();
 
-    std::future<PrinterList> asked_; // the start-up's answer, asked at construction
+    std::future<PrinterList> asked_; // with CUPS, the start-up's answer, asked at construction
     std::optional<PrinterList> list_;
     bool keepList_ = true;
     std::unique_ptr<QPrinter> printer_;
