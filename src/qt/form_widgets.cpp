@@ -152,6 +152,7 @@ SheetImageView::SheetImageView(const QImage& image, QWidget* parent)
 }
 
 void SheetImageView::paintEvent(QPaintEvent* event) {
+    if (beforePaint) beforePaint();
     QPainter p(this);
     const QRect area = event->rect();
     p.fillRect(area, palette().window());

@@ -65,6 +65,7 @@ class SheetImageView : public QWidget {
     Q_OBJECT
   public:
     SheetImageView(const QImage& image, QWidget* parent);
+    std::function<void()> beforePaint; // readies the image
     std::function<void(int imageY)> onClick;
     std::function<void(int imageY)> onDoubleClick;
     std::function<void(int imageY)> onContextMenu;

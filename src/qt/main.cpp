@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/app.h"
+#include "qt/accessibility.h"
 #include "qt/fonts.h"
 #include "qt/main_window.h"
 #include "qt/qt_text.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KSeF"));
     ksef::installFonts();
+    ksef::startAccessibility();
 
     // Inside the program every text is CP1250; the system hands over Unicode.
     ksef::StartEnvironment environment;

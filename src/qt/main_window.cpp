@@ -79,9 +79,11 @@ MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handler
       image_(kSheetImageWidth, kSheetImageHeight, QImage::Format_RGB32), windowPort_(*this),
       canvas_(image_), app_(Ports{windowPort_, clipboard_, shell_, printer_, canvas_, clock_}),
       handlers_(std::move(handlers)) {
-    image_.fill(Qt::white);
     matchSheetRatio();
-    canvas_.beforeDrawing([this] { matchSheetRatio(); });
+    canvas_.beforeDrawing([this] {
+        matchSheetRatio();
+        whitenSheet();
+    });
     setFont(formFont());
     setCursor(Qt::PointingHandCursor);
     setAutoFillBackground(true);
@@ -89,6 +91,7 @@ MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handler
     connectHandlers();
 
     FCreate(app_, environment);
+    printer_.forgetPrinterList();
     sync();
 
     sinceCreation_.start();
@@ -120,7 +123,16 @@ MainWindow::Mirror* MainWindow::mirrorOf(const std::string& name) {
 
 const QImage& MainWindow::sheetImage() {
     canvas_.end();
+    whitenSheet();
     return image_;
+}
+
+// Filling 22 MB takes time the window's first appearance need not wait for:
+// the image is white from its first drawing or showing on.
+void MainWindow::whitenSheet() {
+    if (sheetWhite_) return;
+    sheetWhite_ = true;
+    image_.fill(Qt::white);
 }
 
 // The sheet is drawn at the screen's own resolution: the image holds the
@@ -135,6 +147,10 @@ void MainWindow::matchSheetRatio() {
     QImage image(qCeil(kSheetImageWidth * ratio), qCeil(kSheetImageHeight * ratio),
                  QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
+    if (!sheetWhite_) { // nothing drawn yet: white comes at the first use
+        image_ = std::move(image);
+        return;
+    }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(0, 0, kSheetImageWidth, kSheetImageHeight), image_);
@@ -211,6 +227,7 @@ QWidget* MainWindow::createWidget(Control& c, QWidget* parent) {
     }
     case ControlKind::Image: {
         auto* view = new SheetImageView(image_, parent);
+        view->beforePaint = [this] { whitenSheet(); };
         return view;
     }
     }

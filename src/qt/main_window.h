@@ -88,6 +88,7 @@ class MainWindow : public QWidget {
     void syncFocus();
     void flushSheet();
     void matchSheetRatio();
+    void whitenSheet();
     void run(const Handlers::Handler& handler);
     void runNow(const Handlers::Handler& handler);
     void deliver(std::function<void()> action);
@@ -98,6 +99,7 @@ class MainWindow : public QWidget {
     Mirror* mirrorOf(const std::string& name);
 
     QImage image_;
+    bool sheetWhite_ = false; // the image is filled at its first use, not before the window shows
     QtWindow windowPort_;
     QtClipboard clipboard_;
     QtShell shell_;

@@ -15,9 +15,46 @@
 
 #ifdef KSEF_CUPS
 #include <cups/cups.h>
+#include <dlfcn.h>
 #endif
 
 namespace ksef {
+
+#ifdef KSEF_CUPS
+namespace {
+
+// The few functions of libcups the program calls itself, from the library
+// loaded at their first use; all null where it cannot be loaded.
+struct Cups {
+    decltype(&cupsGetDests) getDests = nullptr;
+    decltype(&cupsFreeDests) freeDests = nullptr;
+    decltype(&cupsAddOption) addOption = nullptr;
+    decltype(&cupsFreeOptions) freeOptions = nullptr;
+    decltype(&cupsPrintFile) printFile = nullptr;
+    bool loaded() const { return getDests && freeDests && addOption && freeOptions && printFile; }
+};
+
+template <typename F> void bind(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+}
+
+const Cups& cups() {
+    static const Cups functions = [] {
+        Cups c;
+        void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return c;
+        bind(library, "cupsGetDests", c.getDests);
+        bind(library, "cupsFreeDests", c.freeDests);
+        bind(library, "cupsAddOption", c.addOption);
+        bind(library, "cupsFreeOptions", c.freeOptions);
+        bind(library, "cupsPrintFile", c.printFile);
+        return c.loaded() ? c : Cups{};
+    }();
+    return functions;
+}
+
+} // namespace
+#endif
 
 // The PDF writer's output, handed to the sink as it comes; a refused write
 // makes the device fail for good.
@@ -41,21 +78,63 @@ class SinkDevice : public QIODevice {
     bool failed_ = false;
 };
 
+#ifdef KSEF_CUPS
+// CUPS is asked for the printer list while the window is being built. (Qt's
+// own printer list is asked for on the main thread only.)
+QtPrinter::QtPrinter() : asked_(std::async(std::launch::async, &QtPrinter::askSystem)) {}
+#else
 QtPrinter::QtPrinter() = default;
+#endif
 
 QtPrinter::~QtPrinter() {
     if (printing()) abort();
 }
 
-std::vector<std::string> QtPrinter::printerNames() {
-    std::vector<std::string> names;
+// With CUPS, one question gives the names (an instance after a slash, as
+// Qt names them) and the default, without loading Qt's print support plugin.
+QtPrinter::PrinterList QtPrinter::askSystem() {
+    PrinterList list;
+#ifdef KSEF_CUPS
+    const Cups& c = cups();
+    if (!c.loaded()) return list;
+    cups_dest_t* dests = nullptr;
+    const int count = c.getDests(&dests);
+    for (int i = 0; i < count; ++i) {
+        QString name = QString::fromLocal8Bit(dests[i].name);
+        if (dests[i].instance) name += QLatin1Char('/') + QString::fromLocal8Bit(dests[i].instance);
+        list.names.push_back(fromQString(name));
+        if (dests[i].is_default && list.defaultName.empty()) list.defaultName = fromQString(name);
+    }
+    c.freeDests(count, dests);
+#else
     for (const QString& name : QPrinterInfo::availablePrinterNames())
-        names.push_back(fromQString(name));
-    return names;
+        list.names.push_back(fromQString(name));
+    list.defaultName = fromQString(QPrinterInfo::defaultPrinterName());
+#endif
+    return list;
+}
+
+const QtPrinter::PrinterList& QtPrinter::printerList() {
+    if (asked_.valid()) {
+        list_ = asked_.get();
+        if (keepList_) return *list_;
+    }
+    if (list_ && keepList_) return *list_;
+    list_ = askSystem();
+    return *list_;
+}
+
+void QtPrinter::forgetPrinterList() {
+    keepList_ = false;
+    list_.reset();
+}
+
+std::vector<std::string> QtPrinter::printerNames() {
+    return printerList().names;
 }
 
 std::string QtPrinter::defaultPrinterName() {
-    return fromQString(QPrinterInfo::defaultPrinterName());
+    return printerList().defaultName;
 }
 
 void QtPrinter::setCurrentPrinter(const std::string& name) {
@@ -187,14 +266,16 @@ bool QtPrinter::submitSpooled() {
 #ifdef KSEF_CUPS
     // The options Qt itself gives CUPS for a printer's document.
     const QByteArray media = printer_->pageLayout().pageSize().key().toUtf8();
+    const Cups& c = cups();
+    if (!c.loaded()) return false;
     cups_option_t* options = nullptr;
     int count = 0;
-    count = cupsAddOption("media", media.constData(), count, &options);
-    count = cupsAddOption("sides", "one-sided", count, &options);
+    count = c.addOption("media", media.constData(), count, &options);
+    count = c.addOption("sides", "one-sided", count, &options);
     const QByteArray queue = printer_->printerName().section(QLatin1Char('/'), 0, 0).toLocal8Bit();
-    const int job = cupsPrintFile(queue.constData(), QFile::encodeName(spool_).constData(),
-                                  title_.toUtf8().constData(), count, options);
-    cupsFreeOptions(count, options);
+    const int job = c.printFile(queue.constData(), QFile::encodeName(spool_).constData(),
+                                title_.toUtf8().constData(), count, options);
+    c.freeOptions(count, options);
     return job > 0;
 #else
     return true;

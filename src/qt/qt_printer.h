@@ -2,7 +2,11 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QString>
+#include <future>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "ports/printer.h"
 
@@ -24,6 +28,9 @@ class QtPrinter : public Printer {
     QtPrinter(const QtPrinter&) = delete;
     QtPrinter& operator=(const QtPrinter&) = delete;
 
+    // During the start-up the system's printer list is asked for once: the
+    // names and the default come from that one answer until
+    // forgetPrinterList(); afterwards every call asks again.
     std::vector<std::string> printerNames() override;
     std::string defaultPrinterName() override;
     void setCurrentPrinter(const std::string& name) override;
@@ -41,6 +48,8 @@ class QtPrinter : public Printer {
     int pageHeight() override;
     Canvas& canvas() override;
 
+    void forgetPrinterList();
+
     // The current printer; nullptr until one has been chosen.
     QPrinter* printer() { return printer_.get(); }
 
@@ -50,9 +59,20 @@ class QtPrinter : public Printer {
     static constexpr double kPdfMargin = 5.0;
 
   private:
+    struct PrinterList {
+        std::vector<std::string> names;
+        std::string defaultName;
+    };
+    const PrinterList& printerList();
+
     void finish();
     bool submitSpooled();
 
+    static PrinterList askSystem();
+
+    std::future<PrinterList> asked_; // with CUPS, the start-up's answer, asked at construction
+    std::optional<PrinterList> list_;
+    bool keepList_ = true;
     std::unique_ptr<QPrinter> printer_;
     std::string current_;
     Orientation orientation_ = Orientation::Portrait;

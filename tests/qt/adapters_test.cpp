@@ -11,6 +11,7 @@
 #include "core/app.h"
 #include "core/clipboard_ops.h"
 #include "fakes/fake_ports.h"
+#include "qt/accessibility.h"
 #include "qt/qt_clipboard.h"
 #include "qt/qt_clock.h"
 #include "qt/qt_printer.h"
@@ -166,6 +167,31 @@ TEST(QtClockTest, TodayIsTheSystemDate) {
     const QDate after = QDate::currentDate();
     const QDate got(today.year, today.month, today.day);
     EXPECT_TRUE(got == before || got == after);
+}
+
+// The address that keeps D-Bus from starting a bus is the bridge's alone:
+// programs started later (a browser, a PDF viewer) find the session bus
+// setting as the user left it.
+TEST(AccessibilityTest, LeavesTheSessionBusSettingAsItWas) {
+    const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const bool wasSet = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+    const struct {
+        bool set;
+        const char* value;
+    } cases[] = {{false, ""}, {true, "unix:path=/nowhere/bus"}, {true, ""}};
+    for (const auto& c : cases) {
+        if (c.set)
+            qputenv("DBUS_SESSION_BUS_ADDRESS", c.value);
+        else
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        startAccessibility();
+        EXPECT_EQ(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), c.set) << c.value;
+        EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(c.value));
+    }
+    if (wasSet)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+    else
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 } // namespace
