@@ -184,8 +184,10 @@ TEST(AccessibilityTest, LeavesTheSessionBusSettingAsItWas) {
             qputenv("DBUS_SESSION_BUS_ADDRESS", c.value);
         else
             qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        // Windows holds no empty variable: setting one to "" removes it.
+        const bool set = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
         startAccessibility();
-        EXPECT_EQ(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), c.set) << c.value;
+        EXPECT_EQ(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), set) << c.value;
         EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(c.value));
     }
     if (wasSet)
