@@ -131,3 +131,43 @@ wait_for_file() { # glob seconds
   done
   return 1
 }
+
+# A CUPS scheduler of the test's own: its configuration in a folder, listening
+# on <folder>/cups.sock. Further cupsd.conf directives may follow the folder.
+write_cups_config() { # folder [directive...]
+  local c=$1 directive
+  shift
+  mkdir -p "$c/conf" "$c/spool/tmp" "$c/cache" "$c/state" "$c/log" "$c/out"
+  chmod 1777 "$c/spool/tmp"
+  {
+    printf 'Listen %s\n' "$c/cups.sock"
+    printf '%s\n' "LogLevel info" "WebInterface No" "Browsing No" "DefaultAuthType None"
+    for directive in "$@"; do printf '%s\n' "$directive"; done
+    cat <<EOF
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+EOF
+  } >"$c/cupsd.conf"
+  cat >"$c/cups-files.conf" <<EOF
+ServerRoot $c/conf
+RequestRoot $c/spool
+TempDir $c/spool/tmp
+CacheDir $c/cache
+StateDir $c/state
+ErrorLog $c/log/error_log
+AccessLog $c/log/access_log
+PageLog $c/log/page_log
+ServerBin /usr/lib/cups
+DataDir /usr/share/cups
+User lp
+Group lp
+SystemGroup root
+EOF
+}

@@ -47,41 +47,8 @@ fail() {
 # The scheduler. It keeps the documents it was given (PreserveJobFiles):
 # cups-pdf turns them into PostScript and back, which leaves a PDF whose text
 # cannot be read back, so the text is read in the document the queue received.
-mkdir -p "$work/conf" "$work/spool/tmp" "$work/cache" "$work/state" "$work/log" "$work/out"
-chmod 1777 "$work/spool/tmp"
+write_cups_config "$work" "PreserveJobFiles Yes"
 socket=$work/cups.sock
-cat >"$work/cupsd.conf" <<EOF
-Listen $socket
-LogLevel info
-WebInterface No
-Browsing No
-DefaultAuthType None
-PreserveJobFiles Yes
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-EOF
-cat >"$work/cups-files.conf" <<EOF
-ServerRoot $work/conf
-RequestRoot $work/spool
-TempDir $work/spool/tmp
-CacheDir $work/cache
-StateDir $work/state
-ErrorLog $work/log/error_log
-AccessLog $work/log/access_log
-PageLog $work/log/page_log
-ServerBin /usr/lib/cups
-DataDir /usr/share/cups
-User lp
-Group lp
-SystemGroup root
-EOF
 cupsd -f -c "$work/cupsd.conf" -s "$work/cups-files.conf" >"$work/cupsd.out" 2>&1 &
 cupsd=$!
 for _ in $(seq 1 300); do

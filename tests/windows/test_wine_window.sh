@@ -88,39 +88,7 @@ ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 if [ "$(id -u)" = 0 ] && [ -e /usr/lib/cups/backend/cups-pdf ] && [ -e "$ppd" ] &&
   command -v cupsd >/dev/null && command -v lpadmin >/dev/null; then
   c=$tmp/cups
-  mkdir -p "$c/conf" "$c/spool/tmp" "$c/cache" "$c/state" "$c/log" "$c/out"
-  chmod 1777 "$c/spool/tmp"
-  cat >"$c/cupsd.conf" <<EOF
-Listen $c/cups.sock
-LogLevel info
-WebInterface No
-Browsing No
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-EOF
-  cat >"$c/cups-files.conf" <<EOF
-ServerRoot $c/conf
-RequestRoot $c/spool
-TempDir $c/spool/tmp
-CacheDir $c/cache
-StateDir $c/state
-ErrorLog $c/log/error_log
-AccessLog $c/log/access_log
-PageLog $c/log/page_log
-ServerBin /usr/lib/cups
-DataDir /usr/share/cups
-User lp
-Group lp
-SystemGroup root
-EOF
+  write_cups_config "$c"
   cupsd -f -c "$c/cupsd.conf" -s "$c/cups-files.conf" >"$c/cupsd.out" 2>&1 &
   cupsd=$!
   export CUPS_SERVER=$c/cups.sock
