@@ -21,17 +21,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-# A display nobody uses.
-display=""
-for n in $(seq 101 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=:$n; break; fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 300); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.2; done
-[ -e "/tmp/.X11-unix/X${display#:}" ] || fail "Xvfb did not start"
-export DISPLAY=$display
+start_xvfb "$work" || fail "Xvfb did not start"
 
 # The program in a folder of its own; OLD.pas in the current folder goes to
 # the clipboard at start, in CP1250 like every text file of the program.

@@ -1,12 +1,14 @@
 # Shared by the end-to-end scripts (sourced, not run).
 
 # Xvfb on a display it chooses itself, answering before the program starts;
-# sets DISPLAY and the pid in $xvfb.
+# sets DISPLAY and the pid in $xvfb. -noreset: by default the server resets
+# when its last client leaves (here xdpyinfo), and a program connecting during
+# that reset, which takes long on a loaded machine, is refused.
 start_xvfb() { # work folder
   local attempt
   for attempt in 1 2 3; do
     rm -f "$1/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$1/display" 2>"$1/xvfb.log" &
     xvfb=$!
     for _ in $(seq 1 300); do
       [ -s "$1/display" ] && break
