@@ -10,13 +10,9 @@
 
 namespace ksef {
 
-QtCanvas::QtCanvas(QPaintDevice& device) : device_(&device) {
-    setFont("Arial CE", 16, false);
-}
+QtCanvas::QtCanvas(QPaintDevice& device) : device_(&device) {}
 
-QtCanvas::QtCanvas(QPainter& painter) : device_(painter.device()), external_(&painter) {
-    setFont("Arial CE", 16, false);
-}
+QtCanvas::QtCanvas(QPainter& painter) : device_(painter.device()), external_(&painter) {}
 
 QtCanvas::~QtCanvas() {
     end();
@@ -27,8 +23,20 @@ void QtCanvas::end() {
     own_.reset();
 }
 
+void QtCanvas::takeDefaultFont() {
+    if (!defaultFont_) return;
+    const FontRequest request = *std::exchange(defaultFont_, std::nullopt);
+    setFont(request.name, request.pixelHeight, request.bold);
+}
+
+const QFontMetrics& QtCanvas::metrics() {
+    takeDefaultFont();
+    return *metrics_;
+}
+
 QPainter& QtCanvas::painter() {
     drawn_ = true;
+    takeDefaultFont();
     if (external_) return *external_;
     if (!own_) {
         if (prepare_) prepare_();
@@ -39,6 +47,7 @@ QPainter& QtCanvas::painter() {
 }
 
 void QtCanvas::setFont(const std::string& name, int pixelHeight, bool bold) {
+    defaultFont_.reset();
     font_ = cellFont(name, pixelHeight, bold, device_);
     metrics_.emplace(font_, device_);
     if (external_)
@@ -48,11 +57,11 @@ void QtCanvas::setFont(const std::string& name, int pixelHeight, bool bold) {
 }
 
 int QtCanvas::textWidth(const std::string& text) {
-    return metrics_->horizontalAdvance(toQString(text));
+    return metrics().horizontalAdvance(toQString(text));
 }
 
 int QtCanvas::textHeight(const std::string&) {
-    return metrics_->height();
+    return metrics().height();
 }
 
 void QtCanvas::fillRect(int x1, int y1, int x2, int y2, Colour colour) {
@@ -101,10 +110,11 @@ void QtCanvas::textOut(int x, int y, const std::string& text, Colour textColour,
                        Colour background) {
     const QString s = toQString(text);
     QPainter& p = painter();
-    const int width = metrics_->horizontalAdvance(s);
-    p.fillRect(QRect(x, y, width, metrics_->height()), toQColor(background));
+    const QFontMetrics& m = metrics();
+    const int width = m.horizontalAdvance(s);
+    p.fillRect(QRect(x, y, width, m.height()), toQColor(background));
     p.setPen(toQColor(textColour));
-    p.drawText(QPoint(x, y + metrics_->ascent()), s);
+    p.drawText(QPoint(x, y + m.ascent()), s);
 }
 
 void QtCanvas::setScale(double factor) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "ports/canvas.h"
@@ -48,11 +49,22 @@ class QtCanvas : public Canvas {
 
   private:
     QPainter& painter();
+    const QFontMetrics& metrics();
+    void takeDefaultFont();
+
+    struct FontRequest {
+        std::string name;
+        int pixelHeight;
+        bool bold;
+    };
 
     QPaintDevice* device_ = nullptr;
     std::unique_ptr<QPainter> own_;
     QPainter* external_ = nullptr;
     std::function<void()> prepare_;
+    // The font before the first setFont, chosen at its first use: finding
+    // its size loads font files the window's start need not wait for.
+    std::optional<FontRequest> defaultFont_ = FontRequest{"Arial CE", 16, false};
     QFont font_;
     std::optional<QFontMetrics> metrics_;
     bool drawn_ = false;
