@@ -8,7 +8,28 @@
 
 #include "qt/qt_text.h"
 
+#if defined(Q_OS_UNIX)
+#include <dlfcn.h>
+#endif
+
 namespace ksef {
+
+FontConfigurationReader::FontConfigurationReader() {
+#if defined(Q_OS_UNIX)
+    // Qt's own fontconfig, already loaded with Qt: no library of our own.
+    using Init = int (*)();
+    if (auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
+        thread_ = std::thread([init] { init(); });
+#endif
+}
+
+FontConfigurationReader::~FontConfigurationReader() {
+    wait();
+}
+
+void FontConfigurationReader::wait() {
+    if (thread_.joinable()) thread_.join();
+}
 
 namespace {
 

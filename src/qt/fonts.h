@@ -5,8 +5,25 @@
 #include <QFont>
 #include <QString>
 #include <string>
+#include <thread>
 
 namespace ksef {
+
+// Reads the system's font configuration (fontconfig parses some dozens of
+// files, about 10 ms) on a thread of its own, begun before the QApplication
+// so that both go on side by side; installFonts() waits for it. Where Qt
+// does not use fontconfig it does nothing.
+class FontConfigurationReader {
+  public:
+    FontConfigurationReader();
+    ~FontConfigurationReader();
+    FontConfigurationReader(const FontConfigurationReader&) = delete;
+    FontConfigurationReader& operator=(const FontConfigurationReader&) = delete;
+    void wait();
+
+  private:
+    std::thread thread_;
+};
 
 // Chooses the installed faces and registers the substitutions. Call once after
 // the QApplication exists.

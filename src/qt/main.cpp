@@ -9,8 +9,10 @@
 #include "qt/qt_text.h"
 
 int main(int argc, char** argv) {
+    ksef::FontConfigurationReader fontConfiguration;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KSeF"));
+    fontConfiguration.wait();
     ksef::installFonts();
     ksef::startAccessibility();
 
