@@ -115,7 +115,7 @@ void FillPrinterList(App& app) {
     MakePrinterCurrent(app, chosen);
 }
 
-void FCreate(App& app, const StartEnvironment& environment) {
+void FCreate(App& app, const StartEnvironment& environment, PrinterListAt printers) {
     FormModel& f = app.form;
     ReadCommandLine(app, environment);
 
@@ -130,7 +130,7 @@ void FCreate(App& app, const StartEnvironment& environment) {
     app.reg.FilingFolderCache.clear();
     SelectRegisterItem(app);
 
-    FillPrinterList(app);
+    if (printers == PrinterListAt::Start) FillPrinterList(app);
 
     f.LBhis.colour = BaseColour;
     f.P2.caption.clear();

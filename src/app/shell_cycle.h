@@ -8,7 +8,13 @@ namespace ksef {
 struct App;
 struct StartEnvironment;
 
-void FCreate(App& app, const StartEnvironment& environment);
+// The start-up order. Asking the print system for its printers can take
+// long: a window that shows first runs FCreate without the printer list
+// (and the settings read with it) and FillPrinterList once it is on the
+// screen, before its first tick or any handler.
+enum class PrinterListAt { Start, AfterShow };
+void FCreate(App& app, const StartEnvironment& environment,
+             PrinterListAt printers = PrinterListAt::Start);
 void TiTimer(App& app);
 
 void impKlik(App& app);

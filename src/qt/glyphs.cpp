@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QStyle>
 
 namespace ksef {
 
@@ -96,24 +95,16 @@ QPixmap retryPicture() {
     return pixmap;
 }
 
-QIcon standardOr(QStyle* style, QStyle::StandardPixmap which, const QPixmap& fallback) {
-    if (style) {
-        QIcon icon = style->standardIcon(which);
-        if (!icon.isNull() && !icon.availableSizes().isEmpty()) return icon;
-    }
-    return QIcon(fallback);
-}
-
 } // namespace
 
-QIcon glyphIcon(Glyph glyph, QStyle* style) {
+QIcon glyphIcon(Glyph glyph) {
     switch (glyph) {
     case Glyph::Ok:
-        return standardOr(style, QStyle::SP_DialogOkButton, okPicture());
+        return QIcon(okPicture());
     case Glyph::Cancel:
-        return standardOr(style, QStyle::SP_DialogCancelButton, cancelPicture());
+        return QIcon(cancelPicture());
     case Glyph::Retry:
-        return standardOr(style, QStyle::SP_BrowserReload, retryPicture());
+        return QIcon(retryPicture());
     case Glyph::Print:
         return QIcon(printerPicture());
     case Glyph::PrintAll:

@@ -4,14 +4,13 @@
 
 #include "core/form_model.h"
 
-class QStyle;
-
 namespace ksef {
 
 constexpr int kGlyphSize = 16;
 
-// The standard OK, Cancel and Retry pictures come from the style where it
-// has them; the printer, the stack of sheets and the mark are drawn here.
-QIcon glyphIcon(Glyph glyph, QStyle* style);
+// Every picture is drawn here, the OK, Cancel and Retry kinds' as well: the
+// same on every platform, and no icon theme is searched (nor image files read)
+// before the window can show.
+QIcon glyphIcon(Glyph glyph);
 
 } // namespace ksef

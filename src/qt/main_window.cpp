@@ -90,8 +90,7 @@ MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handler
     createWidgets();
     connectHandlers();
 
-    FCreate(app_, environment);
-    printer_.forgetPrinterList();
+    FCreate(app_, environment, PrinterListAt::AfterShow);
     sync();
 
     sinceCreation_.start();
@@ -185,12 +184,14 @@ QWidget* MainWindow::createWidget(Control& c, QWidget* parent) {
     }
     case ControlKind::ComboBox: {
         auto* combo = new QComboBox(parent);
-        combo->setStyle(DropDownStyle::instance());
         combo->setEditable(false);
         auto* view = new QListView(combo);
         view->setUniformItemSizes(true);
         view->setItemDelegate(new FixedRowDelegate(c.itemHeight, view));
         combo->setView(view);
+        // The style after the view: a style set first makes the box build a
+        // default list of its own, only to throw it away.
+        combo->setStyle(DropDownStyle::instance());
         combo->setMaxVisibleItems(c.dropDownCount);
         combo->setFocusPolicy(focus);
         combo->setBackgroundRole(QPalette::Window);
@@ -198,7 +199,7 @@ QWidget* MainWindow::createWidget(Control& c, QWidget* parent) {
         return combo;
     }
     case ControlKind::GlyphButton: {
-        auto* button = new GlyphButton(glyphIcon(c.glyph, style()), c.glyphSpacing, parent);
+        auto* button = new GlyphButton(glyphIcon(c.glyph), c.glyphSpacing, parent);
         button->setFocusPolicy(focus);
         button->setBackgroundRole(QPalette::Window);
         button->setAutoFillBackground(true);
@@ -295,7 +296,18 @@ void MainWindow::connectHandlers() {
         connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
 }
 
+// The rest of the start-up order. Before the print system has answered, the
+// list waits for its answer (or asks it here).
+void MainWindow::fillPendingPrinterList() {
+    if (!printersPending_ || closed_) return;
+    printersPending_ = false;
+    FillPrinterList(app_);
+    printer_.forgetPrinterList(); // later lists ask the system afresh
+    sync();
+}
+
 void MainWindow::runNow(const Handlers::Handler& handler) {
+    fillPendingPrinterList();
     if (!handler || closed_) return;
     handler(app_);
     sync();
@@ -309,6 +321,7 @@ void MainWindow::run(const Handlers::Handler& handler) {
 }
 
 void MainWindow::deliver(std::function<void()> action) {
+    fillPendingPrinterList();
     if (closed_) return;
     DeliverUserAction(app_, [this, action = std::move(action)](App&) {
         if (!closed_) action();
@@ -319,6 +332,7 @@ void MainWindow::deliver(std::function<void()> action) {
 // The item chosen is the one the user saw: a list changed meanwhile drops
 // the choice.
 void MainWindow::choose(Control& list, int index, const Handlers::Handler& handler) {
+    fillPendingPrinterList();
     if (!handler) {
         list.itemIndex = index;
         sync();
@@ -337,6 +351,7 @@ void MainWindow::choose(Control& list, int index, const Handlers::Handler& handl
 // A click keeps the row of the image it was made on, and acts only on the
 // sheet it was made on.
 void MainWindow::clickOnSheet(const Handlers::Handler& handler, int imageY) {
+    fillPendingPrinterList();
     if (closed_) return;
     DeliverSheetClick(app_, [this, handler, imageY](App&) {
         if (closed_) return;
@@ -394,6 +409,7 @@ void MainWindow::queueTick() {
 }
 
 void MainWindow::tick() {
+    fillPendingPrinterList();
     if (closed_ || !handlers_.tick) return;
     handlers_.tick(app_);
     sync();
@@ -408,6 +424,15 @@ bool MainWindow::event(QEvent* event) {
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {
+    // On the screen: now the print system is asked (loading its library
+    // would hold up the window's building), and the list filled when it answers.
+    if (printersPending_ && !printersAsked_) {
+        printersAsked_ = true;
+        printer_.askInBackground([this] {
+            QMetaObject::invokeMethod(this, &MainWindow::fillPendingPrinterList,
+                                      Qt::QueuedConnection);
+        });
+    }
     // The form's own paint message first lets the sheet be drawn into the image.
     if (!handlers_.paint || closed_) return;
     handlers_.paint(app_);

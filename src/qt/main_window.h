@@ -42,7 +42,9 @@ class MainWindow : public QWidget {
   public:
     enum class Timer { Running, Stopped };
 
-    // Runs the start-up order of the form; show() it afterwards.
+    // Runs the start-up order of the form; show() it afterwards. The printer
+    // list is filled once the window is on the screen (at its first paint),
+    // and in any case before its first tick or handler.
     explicit MainWindow(const StartEnvironment& environment, Timer timer = Timer::Running,
                         Handlers handlers = Handlers::standard());
     ~MainWindow() override;
@@ -65,6 +67,7 @@ class MainWindow : public QWidget {
     void queueTick();
     // The pointer's row in the sheet image's pixels.
     int pointerImageY();
+    bool printerListPending() const { return printersPending_; }
 
   protected:
     bool event(QEvent* event) override;
@@ -89,6 +92,7 @@ class MainWindow : public QWidget {
     void flushSheet();
     void matchSheetRatio();
     void whitenSheet();
+    void fillPendingPrinterList();
     void run(const Handlers::Handler& handler);
     void runNow(const Handlers::Handler& handler);
     void deliver(std::function<void()> action);
@@ -122,6 +126,8 @@ class MainWindow : public QWidget {
     bool ownWindowFocused_ = false; // another window of this program has the focus
     QRect requested_;               // the client geometry last asked of the window system
     bool closed_ = false;
+    bool printersPending_ = true;
+    bool printersAsked_ = false;
 };
 
 } // namespace ksef

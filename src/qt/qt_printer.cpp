@@ -78,13 +78,22 @@ class SinkDevice : public QIODevice {
     bool failed_ = false;
 };
 
-#ifdef KSEF_CUPS
-// CUPS is asked for the printer list while the window is being built. (Qt's
-// own printer list is asked for on the main thread only.)
-QtPrinter::QtPrinter() : asked_(std::async(std::launch::async, &QtPrinter::askSystem)) {}
-#else
 QtPrinter::QtPrinter() = default;
+
+// (Qt's own printer list is asked for on the main thread only.)
+void QtPrinter::askInBackground(std::function<void()> answered) {
+#ifdef KSEF_CUPS
+    if (!asked_.valid() && !list_) {
+        asked_ = std::async(std::launch::async, [answered = std::move(answered)] {
+            PrinterList list = askSystem();
+            if (answered) answered();
+            return list;
+        });
+        return;
+    }
 #endif
+    if (answered) answered();
+}
 
 QtPrinter::~QtPrinter() {
     if (printing()) abort();

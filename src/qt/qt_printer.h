@@ -2,6 +2,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QString>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -31,6 +32,10 @@ class QtPrinter : public Printer {
     // During the start-up the system's printer list is asked for once: the
     // names and the default come from that one answer until
     // forgetPrinterList(); afterwards every call asks again.
+    // With CUPS the start-up's question can go on a thread, which runs
+    // `answered` when the answer is in (elsewhere `answered` runs at once and
+    // the list is asked for at its first use).
+    void askInBackground(std::function<void()> answered);
     std::vector<std::string> printerNames() override;
     std::string defaultPrinterName() override;
     void setCurrentPrinter(const std::string& name) override;
@@ -70,7 +75,7 @@ class QtPrinter : public Printer {
 
     static PrinterList askSystem();
 
-    std::future<PrinterList> asked_; // with CUPS, the start-up's answer, asked at construction
+    std::future<PrinterList> asked_; // with CUPS, the start-up's answer, asked on a thread
     std::optional<PrinterList> list_;
     bool keepList_ = true;
     std::unique_ptr<QPrinter> printer_;

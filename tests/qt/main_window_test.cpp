@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -62,7 +63,15 @@ class WindowTest : public ::testing::Test {
                                               std::move(handlers));
         window->show();
         QCoreApplication::processEvents();
+        waitForPrinterList(*window);
         return *window;
+    }
+
+    // The rest of the start-up order comes once the window is on the screen.
+    static void waitForPrinterList(MainWindow& w) {
+        const QDeadlineTimer deadline(30000);
+        while (w.printerListPending() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
 
     App& app() { return window->app(); }
@@ -634,6 +643,31 @@ TEST_F(WindowTest, WindowPortMeasuresInTheFormFontAndKnowsTheScreen) {
     EXPECT_EQ(port.screenHeight(), window->screen()->geometry().height());
     EXPECT_GE(port.frameHeight(), 0);
     EXPECT_GE(port.frameWidth(), 0);
+}
+
+// Asking the print system can take long: the window shows without waiting for
+// it, and nothing the window runs comes before the printer list.
+TEST_F(WindowTest, ThePrinterListComesOnceTheWindowShowsAndBeforeAnyHandler) {
+    window = std::make_unique<MainWindow>(environment(), MainWindow::Timer::Stopped);
+    EXPECT_TRUE(window->printerListPending());
+    EXPECT_TRUE(app().form.CBdru.items.empty());
+    window->show();
+    waitForPrinterList(*window);
+    ASSERT_FALSE(window->printerListPending());
+    ASSERT_FALSE(app().form.CBdru.items.empty());
+    EXPECT_EQ(app().form.CBdru.items.back(), std::string(kPdfFileItem));
+    EXPECT_EQ(widget<QComboBox>("CBdru")->count(), int(app().form.CBdru.items.size()));
+
+    // A window never shown: its first tick finds the list filled.
+    std::vector<size_t> seen;
+    Handlers h = Handlers::standard();
+    h.tick = [&seen](App& a) { seen.push_back(a.form.CBdru.items.size()); };
+    MainWindow hidden(environment(), MainWindow::Timer::Stopped, h);
+    EXPECT_TRUE(hidden.printerListPending());
+    hidden.tick();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_GE(seen[0], 1u);
+    EXPECT_FALSE(hidden.printerListPending());
 }
 
 // Run by tests/scripts/test_printers.sh with and without a printer queue.
