@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -109,38 +110,36 @@ size_t readWhole(const std::string& name, char* into, size_t room) {
     return got;
 }
 
-// The floor the load and the import are judged by: a plain read of the full
-// register file into fresh memory.
-void BM_PlainRead15000(benchmark::State& state) {
+// A plain read of the full register file, into fresh memory each time or
+// into the same memory again.
+void plainRead(benchmark::State& state, bool freshMemory) {
     test::TempDir dir;
     const std::string bytes = bytesOf(registerOf(kMaxEntries));
     dir.write("KSeF-Z.OKS", bytes);
     const std::string name = dir.str() + "KSeF-Z.OKS";
+    std::vector<char> reused(freshMemory ? 0 : bytes.size());
     for (auto _ : state) {
-        FreshMemory memory(bytes.size());
-        if (readWhole(name, memory.data(), bytes.size()) != bytes.size()) {
+        std::optional<FreshMemory> fresh;
+        char* memory = reused.data();
+        if (freshMemory) memory = fresh.emplace(bytes.size()).data();
+        if (readWhole(name, memory, bytes.size()) != bytes.size()) {
             state.SkipWithError("short read");
             break;
         }
-        benchmark::DoNotOptimize(memory.data());
+        benchmark::DoNotOptimize(memory);
     }
+}
+
+// The floor the load and the import are judged by: a plain read of the full
+// register file into fresh memory.
+void BM_PlainRead15000(benchmark::State& state) {
+    plainRead(state, true);
 }
 BENCHMARK(BM_PlainRead15000)->Unit(benchmark::kMillisecond);
 
 // The same into memory used before: a copy out of the page cache.
 void BM_PlainReadWarm15000(benchmark::State& state) {
-    test::TempDir dir;
-    const std::string bytes = bytesOf(registerOf(kMaxEntries));
-    dir.write("KSeF-Z.OKS", bytes);
-    const std::string name = dir.str() + "KSeF-Z.OKS";
-    std::vector<char> memory(bytes.size());
-    for (auto _ : state) {
-        if (readWhole(name, memory.data(), memory.size()) != bytes.size()) {
-            state.SkipWithError("short read");
-            break;
-        }
-        benchmark::DoNotOptimize(memory.data());
-    }
+    plainRead(state, false);
 }
 BENCHMARK(BM_PlainReadWarm15000)->Unit(benchmark::kMillisecond);
 

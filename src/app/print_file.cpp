@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include "registers/register_file.h"
 #include "text/cp1250.h"
 #include "text/paths.h"
 
@@ -37,15 +38,6 @@ long processNumber() {
 #endif
 }
 
-// The document's name with ".BAK" for its extension, as BackupFile names it.
-std::string backupName(const std::string& file) {
-    const size_t dot = file.find_last_of('.');
-    const size_t separator = file.find_last_of(std::string{kSep, ':'});
-    if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
-        return file + ".BAK";
-    return file.substr(0, dot) + ".BAK";
-}
-
 } // namespace
 
 bool IsPrintTempName(std::string_view name) {
@@ -68,12 +60,6 @@ void RemoveAbandonedPrintFiles(const std::string& folder) {
         std::error_code ignored;
         if (IsPrintTempName(name) && it->is_regular_file(ignored)) removeIfAbandoned(folder + name);
     }
-}
-
-bool EndsAsPdf(std::string_view tail) {
-    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r'))
-        tail.remove_suffix(1);
-    return tail.ends_with("%%EOF");
 }
 
 bool PdfJobFile::create(const std::string& file) {
@@ -110,7 +96,7 @@ bool PdfJobFile::complete() {
     }
     // A print can be made again from the register: one previous version is
     // kept, and a backup that cannot be made holds nothing up.
-    const std::string backup = backupName(file_);
+    const std::string backup = BackupName(file_);
     std::error_code error;
     const bool keptOlder =
         fs::is_regular_file(toFsPath(file_), error) && renameOver(file_, backup, error);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ports/printer.h"
+#include "registers/downloads.h" // EndsAsPdf
 #include "registers/durable_file.h"
 
 namespace ksef {
@@ -18,9 +19,6 @@ bool IsPrintTempName(std::string_view fileName);
 // Removes from the folder (ending with the separator) the temporary files of
 // print jobs that ended without finishing; a running job's file stays.
 void RemoveAbandonedPrintFiles(const std::string& folder);
-
-// A whole PDF ends with "%%EOF", followed by nothing but line ends.
-bool EndsAsPdf(std::string_view tail);
 
 class PdfJobFile : public DocumentSink {
   public:

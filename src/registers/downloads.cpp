@@ -97,12 +97,6 @@ constexpr std::string_view kPdfTail = "%%EOF";
 // Line ends behind "%%EOF" read from the end of a file at most.
 constexpr size_t kTailRead = 1024;
 
-bool endsPdf(std::string_view bytes) {
-    while (!bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n'))
-        bytes.remove_suffix(1);
-    return bytes.ends_with(kPdfTail);
-}
-
 // A folder as an absolute path, without a closing separator.
 fs::path normalFolder(const std::string& text) {
     std::error_code ec;
@@ -123,6 +117,12 @@ bool sameName(const fs::path& a, const fs::path& b) {
 }
 
 } // namespace
+
+bool EndsAsPdf(std::string_view tail) {
+    while (!tail.empty() && (tail.back() == '\r' || tail.back() == '\n'))
+        tail.remove_suffix(1);
+    return tail.ends_with(kPdfTail);
+}
 
 bool IsDocumentName(std::string_view name) {
     if (name.size() < 17 || name.substr(10, 3) != "-20") return false;
@@ -203,7 +203,7 @@ int64_t AgeInSeconds(std::chrono::system_clock::time_point now, fs::file_time_ty
 
 bool IsCompletePdf(std::string_view bytes) {
     return bytes.starts_with(kPdfHead) && bytes.size() >= kPdfHead.size() + kPdfTail.size() &&
-           endsPdf(bytes);
+           EndsAsPdf(bytes);
 }
 
 bool IsCompletePdfFile(const fs::path& path) {
@@ -219,7 +219,7 @@ bool IsCompletePdfFile(const fs::path& path) {
     std::string tail(size_t(size - from), '\0');
     in.seekg(from);
     if (!in.read(tail.data(), std::streamsize(tail.size()))) return false;
-    return endsPdf(tail);
+    return EndsAsPdf(tail);
 }
 
 bool SameContent(const fs::path& a, const fs::path& b) {

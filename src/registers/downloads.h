@@ -52,6 +52,8 @@ constexpr std::chrono::seconds kListingSettle{3};
 int64_t AgeInSeconds(std::chrono::system_clock::time_point now,
                      std::filesystem::file_time_type modified);
 
+// A whole PDF ends with "%%EOF", followed by nothing but line ends.
+bool EndsAsPdf(std::string_view tail);
 // A whole PDF: it begins with "%PDF-" and ends with "%%EOF", with any line
 // ends (CR, LF) behind it. A download paused half-way is not one.
 bool IsCompletePdf(std::string_view bytes);

@@ -546,17 +546,26 @@ int32_t FileSizeOf(const std::string& raw) {
     return size > uintmax_t(INT32_MAX) ? INT32_MAX : int32_t(size);
 }
 
-bool BackupFile(const std::string& raw) {
-    const std::string path = cut(raw);
-    size_t dot = std::string::npos;
+namespace {
+
+// The path without the extension of its last part.
+std::string withoutExtension(const std::string& path) {
     for (size_t i = path.size(); i-- > 0;) {
         if (path[i] == kSep || path[i] == ':') break;
-        if (path[i] == '.') {
-            dot = i;
-            break;
-        }
+        if (path[i] == '.') return path.substr(0, i);
     }
-    const std::string base = dot == std::string::npos ? path : path.substr(0, dot);
+    return path;
+}
+
+} // namespace
+
+std::string BackupName(const std::string& path) {
+    return withoutExtension(path) + ".BAK";
+}
+
+bool BackupFile(const std::string& raw) {
+    const std::string path = cut(raw);
+    const std::string base = withoutExtension(path);
     std::string backup = base + ".BAK";
 
     if (FileSizeOf(path) < FileSizeOf(backup)) {

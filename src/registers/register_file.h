@@ -50,6 +50,9 @@ std::string FilingFolder(App& app, const std::string& ksefNo);
 // the kind of the register that was loaded.
 void FollowNewestEntry(App& app);
 bool BackupFile(const std::string& path);
+// The name BackupFile keeps the previous version under: the extension
+// replaced by ".BAK".
+std::string BackupName(const std::string& path);
 bool FileMissing(const std::string& path);
 int32_t FileSizeOf(const std::string& path);
 
