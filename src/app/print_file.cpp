@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-#include "registers/register_file.h"
+#include "registers/backups.h"
 #include "text/cp1250.h"
 #include "text/paths.h"
 

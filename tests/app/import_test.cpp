@@ -9,6 +9,7 @@
 #include "core/busy.h"
 #include "fakes/fake_ports.h"
 #include "fakes/temp_dir.h"
+#include "registers/backups.h"
 #include "registers/merge.h"
 #include "registers/register_file.h"
 #include "registers/register_test_util.h"
@@ -348,8 +349,8 @@ TEST_F(Import, ATableSortedOldestFirstAddsNoDuplicates) {
     copy(table('Z', {purchase("11.12.2026", 2), purchase("10.12.2026", 1)}));
     ImportClipboard(app);
     app.form.LBhis.items.clear();
-    copy(table('Z', {purchase("10.12.2026", 1), purchase("11.12.2026", 2),
-                     purchase("12.12.2026", 3)}));
+    copy(table('Z',
+               {purchase("10.12.2026", 1), purchase("11.12.2026", 2), purchase("12.12.2026", 3)}));
     ImportClipboard(app);
     EXPECT_TRUE(logged(pl("Wczytano: 3, pominięte: 2, nowe: 1")));
     std::vector<std::string> order;
