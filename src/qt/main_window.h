@@ -3,7 +3,6 @@
 // model into the widgets (sync) and feeds the user's input back into the model
 // before it calls the handler. It holds no rule of its own.
 #include <QElapsedTimer>
-#include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -13,29 +12,15 @@
 #include <vector>
 
 #include "core/app.h"
-#include "qt/qt_canvas.h"
+#include "qt/handlers.h"
 #include "qt/qt_clipboard.h"
 #include "qt/qt_clock.h"
 #include "qt/qt_printer.h"
 #include "qt/qt_shell.h"
 #include "qt/qt_window.h"
+#include "qt/sheet_image.h"
 
 namespace ksef {
-
-constexpr int kSheetImageWidth = 1950;
-constexpr int kSheetImageHeight = 2800;
-
-// The handlers the window calls for the user's actions; tests replace them.
-struct Handlers {
-    using Handler = std::function<void(App&)>;
-    Handler activate; // the form's activation inside the program
-    Handler impKlik, endKlik, A4LKlik, A4DblKl, A4de, usuKlik, usuExit, zazKlik;
-    Handler arkChan, rejChan, druChan;
-    Handler druKlik, drwKlik, zatKlik, govKlik, gTst, przKlik, potKlik;
-    Handler tick;  // TiTimer
-    Handler paint; // the form's paint message
-    static Handlers standard();
-};
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -55,8 +40,8 @@ class MainWindow : public QWidget {
     // The widget of a control by its name; nullptr for an unknown name.
     QWidget* widget(const std::string& name) const;
     // The sheet image with everything drawn so far.
-    const QImage& sheetImage();
-    QtCanvas& sheetCanvas() { return canvas_; }
+    const QImage& sheetImage() { return sheet_.finished(); }
+    QtCanvas& sheetCanvas() { return sheet_.canvas(); }
     QtPrinter& printer() { return printer_; }
 
     // One timer tick, now.
@@ -89,9 +74,6 @@ class MainWindow : public QWidget {
     void placeForm();
     void syncControl(Mirror& mirror);
     void syncFocus();
-    void flushSheet();
-    void matchSheetRatio();
-    void whitenSheet();
     void fillPendingPrinterList();
     void run(const Handlers::Handler& handler);
     void runNow(const Handlers::Handler& handler);
@@ -102,13 +84,11 @@ class MainWindow : public QWidget {
     void focusWindowChanged(QWindow* now);
     Mirror* mirrorOf(const std::string& name);
 
-    QImage image_;
-    bool sheetWhite_ = false; // the image is filled at its first use, not before the window shows
+    SheetImage sheet_;
     QtWindow windowPort_;
     QtClipboard clipboard_;
     QtShell shell_;
     QtPrinter printer_;
-    QtCanvas canvas_;
     QtClock clock_;
     App app_;
     Handlers handlers_;
