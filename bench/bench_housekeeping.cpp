@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/housekeeping.h"
+#include "app/system_folder_watch.h"
 #include "fakes/fake_ports.h"
 #include "fakes/temp_dir.h"
 #include "text/paths.h"
@@ -59,8 +60,26 @@ void BM_HousekeepingScan20000Unrelated(benchmark::State& state) {
 }
 BENCHMARK(BM_HousekeepingScan20000Unrelated)->Unit(benchmark::kMillisecond);
 
-// The first scan, and every scan in the seconds after a file arrives: the
-// folder is read whole.
+// The same with the system's change notification, as the program runs: the
+// scan asks it too, where the folder's time alone cannot be trusted.
+void BM_HousekeepingScan20000UnrelatedWatched(benchmark::State& state) {
+    Folder folder;
+    test::TestApp t;
+    SystemFolderWatch watch;
+    App& app = t.app;
+    app.ports.folderWatch = &watch;
+    app.form.L1.caption = fromFsPath(folder.dir.path());
+    app.shell.TickCount = 5;
+    app.shell.IdleLimit = 540;
+    for (auto _ : state)
+        Housekeeping(app);
+    if (!app.form.LBhis.items.empty() || !app.shell.BusyTag.empty())
+        state.SkipWithError("the scan found a document");
+}
+BENCHMARK(BM_HousekeepingScan20000UnrelatedWatched)->Unit(benchmark::kMillisecond);
+
+// The first scan, every scan in the seconds after a file arrives and the
+// backstop's read every few seconds: the folder is read whole.
 void BM_HousekeepingScan20000UnrelatedReadWhole(benchmark::State& state) {
     Folder folder;
     test::TestApp t;

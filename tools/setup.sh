@@ -7,7 +7,7 @@ packages=(
   fonts-wine fonts-liberation fonts-dejavu-core
   xvfb xclip xdotool x11-utils xdg-utils file openbox libxcb1-dev
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
-  locales stress-ng
+  locales stress-ng exfatprogs exfat-fuse
   g++-mingw-w64-x86-64-posix googletest wine64 qt6-base-dev-tools dpkg-dev
   nsis zip unzip desktop-file-utils
 )

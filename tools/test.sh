@@ -43,6 +43,7 @@ bash "$root/tools/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release \
 echo "== measurements"
 bash "$root/tests/scripts/measure_clipboard_cpu.sh" "$root/build/KSeF"
 bash "$root/tests/scripts/measure_registers.sh" "$root/build-bench"
+bash "$root/tests/scripts/measure_housekeeping.sh" "$root/build-bench"
 bash "$root/tests/scripts/measure_startup.sh" "$root/build-bench/KSeF" "$root/build-bench/bench"
 
 echo "== the plain tests once more, for the summary"

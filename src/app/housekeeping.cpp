@@ -1,10 +1,12 @@
 #include "app/housekeeping.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <system_error>
 
+#include "app/platform.h"
 #include "core/app.h"
 #include "core/busy.h"
 #include "core/status.h"
@@ -86,7 +88,7 @@ bool makeFilingFolder(App& app, const std::string& folder) {
 // A fresh, complete document filed beside its register entry, or found filed
 // before. The download goes only once its filed copy is safe on the disk.
 Filed fileFresh(App& app, const FoundDocument& document, const std::string& u,
-                WatchedDocument& watch) {
+                WatchedDocument& watch, const DownloadReader& read) {
     FormModel& f = app.form;
     if (!filingSettingUsable(app)) {
         reportFailure(app, watch, "Zablokowana",
@@ -102,11 +104,12 @@ Filed fileFresh(App& app, const FoundDocument& document, const std::string& u,
     if (!ec && filedSize == document.size) return Filed::Before;
 
     std::string bytes;
-    if (!ReadDownload(document.path, bytes)) {
+    if (!read(document.path, bytes)) {
         reportFailure(app, watch, "Zablokowana", u);
         return Filed::Failed;
     }
-    if (!IsCompletePdf(bytes)) return Filed::Waiting; // written again since it was looked at
+    // Written again since it was looked at: what was read may be a piece.
+    if (!IsCompletePdf(bytes)) return Filed::Waiting;
     if (!isFolder(folder) && !makeFilingFolder(app, folder)) {
         reportFailure(app, watch, "Zablokowana", folder);
         return Filed::Failed;
@@ -136,18 +139,17 @@ Filed fileFresh(App& app, const FoundDocument& document, const std::string& u,
 // folder. No archived copy is ever replaced: a download with the same bytes as
 // one of them is needless and removed, one with other bytes goes beside them
 // under a free numbered name.
-Next archive(const std::string& downloads, const FoundDocument& document, const std::string& u) {
-    const std::string folder = downloads + std::string(kArchiveFolder);
+Next archive(const fs::path& downloads, const FoundDocument& document, const std::string& u) {
+    const fs::path folder = downloads / std::string(kArchiveFolder);
     std::error_code ec;
-    if (fs::create_directory(toFsPath(folder), ec)) return Next::Stop; // created just now
-    if (!isFolder(folder)) return Next::Scan;
+    if (fs::create_directory(folder, ec)) return Next::Stop; // created just now
+    if (!fs::is_directory(folder, ec)) return Next::Scan;
     const size_t dot = u.rfind('.');
     const std::string stem = u.substr(0, dot);
     const std::string extension = dot == std::string::npos ? std::string() : u.substr(dot);
     for (int n = 0; n <= kArchiveNumbers; ++n) {
-        const std::string name =
-            folder + kSep + (n == 0 ? u : stem + " (" + NumberText(n) + ")" + extension);
-        const fs::path path = toFsPath(name);
+        const fs::path path =
+            folder / toFsPath(n == 0 ? u : stem + " (" + NumberText(n) + ")" + extension);
         if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
             if (SameContent(document.path, path)) {
                 fs::remove(document.path, ec); // a refusal is tried again next time
@@ -156,7 +158,7 @@ Next archive(const std::string& downloads, const FoundDocument& document, const 
             continue;
         }
         std::error_code refused;
-        if (renameNoReplace(fromFsPath(document.path), name, refused)) return Next::Scan;
+        if (renameNoReplace(document.path, path, refused)) return Next::Scan;
         if (fs::symlink_status(path, ec).type() == fs::file_type::not_found)
             return Next::Scan; // refused: tried again next time
         // Taken just now: the next number.
@@ -174,16 +176,23 @@ struct ScanFlag {
 };
 
 // What this scan sees of each document, compared with the scan before, and
-// the judgement of the ones seen whole for the first time.
+// the judgement of the ones seen whole for the first time. A document whose
+// attributes could not be read this time is remembered as it was.
 void lookAt(App& app, const std::vector<FoundDocument>& found, bool first) {
     DownloadsState& state = app.downloads;
-    const auto now = std::chrono::file_clock::from_sys(app.ports.clock.now());
+    const auto clockNow = app.ports.clock.now();
+    const auto now = std::chrono::file_clock::from_sys(clockNow);
     std::map<fs::path, WatchedDocument> seen;
     for (const FoundDocument& document : found) {
         const fs::path name = document.path.filename();
         const auto before = state.documents.find(name);
+        if (!document.looked) {
+            if (before != state.documents.end()) seen[name] = std::move(before->second);
+            continue;
+        }
         WatchedDocument w;
         w.preexisting = first;
+        w.unchangedSince = clockNow;
         if (before != state.documents.end()) {
             // A document that changes is being written now: judged anew.
             if (before->second.size == document.size &&
@@ -200,8 +209,9 @@ void lookAt(App& app, const std::vector<FoundDocument>& found, bool first) {
             if (w.preexisting) {
                 w.judged = true;
                 w.since = document.modified;
-                w.toFile = AgeInSeconds(app.ports.clock.now(), w.since) <= kFreshSeconds;
+                w.toFile = AgeInSeconds(clockNow, w.since) <= kFreshSeconds;
             } else if (w.steady && IsCompletePdfFile(document.path)) {
+                // Fresh from now, whatever time the file carries.
                 w.judged = true;
                 w.since = now;
                 w.toFile = true;
@@ -212,7 +222,77 @@ void lookAt(App& app, const std::vector<FoundDocument>& found, bool first) {
     state.documents = std::move(seen);
 }
 
+// Why a download is not a whole PDF, in the history's words.
+std::string waitReason(PdfState pdf) {
+    switch (pdf) {
+    case PdfState::Empty:
+        return pl("pusty plik");
+    case PdfState::NotPdf:
+        return pl("to nie jest plik PDF");
+    case PdfState::NoEnd:
+        return pl("niepełny plik PDF, bez %%EOF na końcu");
+    case PdfState::Whole:
+        break;
+    }
+    return {};
+}
+
+// An empty file beside the browser's unfinished download of the same name is
+// only the name it keeps for the download.
+bool arrivingBeside(const std::vector<FoundDocument>& found, const FoundDocument& document) {
+    return std::any_of(found.begin(), found.end(), [&](const FoundDocument& other) {
+        return other.name.size() > document.name.size() && other.name.starts_with(document.name) &&
+               IsUnfinishedDownload(other.name);
+    });
+}
+
+// A document that has waited unchanged and unfiled for longer than
+// kWaitReported because it is not a whole PDF is said once, with the reason;
+// it still waits, and is filed as soon as it is whole.
+void sayWhyItWaits(App& app, WatchedDocument& w, const FoundDocument& document,
+                   const std::vector<FoundDocument>& found) {
+    if (w.waitSaid || IsUnfinishedDownload(document.name)) return;
+    if (app.ports.clock.now() - w.unchangedSince <= kWaitReported) return;
+    const PdfState pdf = CheckPdfFile(document.path);
+    if (pdf == PdfState::Whole || (pdf == PdfState::Empty && arrivingBeside(found, document)))
+        return;
+    w.waitSaid = true;
+    report(app, pl("Czeka nieprzeniesiony: ") + waitReason(pdf), document.name);
+}
+
+// The download folder as the file system names it: the system's default
+// under its own name where the caption shows it.
+fs::path downloadPath(DownloadsState& state, const std::string& downloads) {
+    if (ShowsUnheldDefaultFolder(state, downloads)) return state.defaultPath;
+    return toFsPath(downloads);
+}
+
+// A download folder whose name CP1250 cannot hold is said once: the system's
+// default is watched under its own name but cannot be kept in KSeF.INI; any
+// other such name, with "?" for the letters, names no folder there is.
+void sayUnheld(App& app, bool listed) {
+    DownloadsState& state = app.downloads;
+    const bool unheldDefault = state.pathUnheld;
+    if (!unheldDefault && (listed || state.folder.find('?') == std::string::npos)) return;
+    if (state.saidUnheld == state.folder) return;
+    state.saidUnheld = state.folder;
+    ShowBlankLine(app);
+    ShowStatus(app, pl("Folder pobranych ma w nazwie znaki spoza strony kodowej 1250:"));
+    ShowStatus(app, "   " + state.folder);
+    ShowStatus(app, unheldDefault ? pl("Pilnuję go, ale KSeF.INI go nie zapisze.")
+                                  : pl("Nie ma takiego folderu: wpisz inny w ustawieniach."));
+}
+
 } // namespace
+
+bool ShowsUnheldDefaultFolder(DownloadsState& state, const std::string& caption) {
+    if (!state.defaultAsked) {
+        state.defaultPath = defaultDownloadPath();
+        state.defaultAsked = true;
+    }
+    return !caption.empty() && !state.defaultPath.empty() && !heldInCp1250(state.defaultPath) &&
+           DownloadFolderOf(caption) == DownloadFolderOf(fromFsPath(state.defaultPath));
+}
 
 std::string DownloadFolderOf(const std::string& caption) {
     if (caption.empty()) return {};
@@ -225,14 +305,17 @@ std::string DownloadFolderOf(const std::string& caption) {
     return caption + kSep;
 }
 
-void Housekeeping(App& app) {
+void Housekeeping(App& app, const DownloadReader& read) {
     DownloadsState& state = app.downloads;
     if (IsBusy(app) || state.scanning) return;
     const std::string downloads = DownloadFolderOf(app.form.L1.caption);
     if (downloads != state.folder) {
         state.folder = downloads;
+        state.path = downloads.empty() ? fs::path() : downloadPath(state, downloads);
+        state.pathUnheld = !heldInCp1250(state.path);
         state.watched = false;
         state.documents.clear();
+        state.listing = {};
     }
     if (downloads.empty()) return;
     // Filed documents would be taken for downloads and archived.
@@ -245,9 +328,25 @@ void Housekeeping(App& app) {
     }
     state.refusedFolder.clear();
 
-    const std::vector<FoundDocument> found = FindDocuments(downloads, state.listing);
+    // The folder is read whole when the system says that names in it changed,
+    // when its time has changed, and at least every kListingBackstop: FAT and
+    // exFAT volumes under Windows keep the folder's time, network shares
+    // report it late.
+    const fs::path folder = ListableFolder(state.path);
+    const auto clockNow = app.ports.clock.now();
+    bool readWhole =
+        clockNow - state.readWholeAt >= kListingBackstop || clockNow < state.readWholeAt;
+    if (FolderWatch* watch = app.ports.folderWatch)
+        if (watch->watch(folder) && watch->changed()) readWhole = true;
+    std::vector<FoundDocument> found;
+    const bool listed = FindDocuments(folder, state.listing, readWhole, found);
+    sayUnheld(app, listed);
+    // Unreachable for a moment (a network drive, a USB drive): what was seen
+    // stays known, so that nothing waiting is judged by its age afterwards.
+    if (!listed) return;
+    if (readWhole) state.readWholeAt = clockNow;
     const bool first = !state.watched;
-    state.watched = state.listing.valid;
+    state.watched = true;
     lookAt(app, found, first);
     if (found.empty()) return;
 
@@ -258,30 +357,40 @@ void Housekeeping(App& app) {
     Next next = Next::Scan;
     for (const FoundDocument& document : found) {
         const auto entry = state.documents.find(document.path.filename());
-        if (entry == state.documents.end() || !entry->second.judged) continue; // still arriving
+        if (entry == state.documents.end() || !document.looked) continue;
         WatchedDocument& w = entry->second;
+        if (!w.judged) { // still arriving, or not a whole PDF
+            sayWhyItWaits(app, w, document, found);
+            continue;
+        }
         const std::string u = UpperCaseAscii(document.name);
         if (w.filed) {
-            next = archive(downloads, document, u);
+            next = archive(folder, document, u);
         } else if (w.toFile && fileable(app, u)) {
             // Never archived unfiled: one that cannot be filed waits and is tried again.
-            if (!w.steady || !IsCompletePdfFile(document.path)) continue;
-            // A scan that has filed for long leaves the rest to the next tick.
+            if (!w.steady) continue;
+            if (!IsCompletePdfFile(document.path)) {
+                sayWhyItWaits(app, w, document, found);
+                continue;
+            }
+            // A scan that has filed for long leaves the rest to the next tick;
+            // one that has filed nothing yet goes on, so that a slow disk
+            // cannot keep every scan from filing.
             if (filedAny && app.ports.clock.now() - now >= kFilingBudget) break;
-            const Filed filed = fileFresh(app, document, u, w);
+            const Filed filed = fileFresh(app, document, u, w, read);
             if (filed == Filed::Yes) filedAny = true;
             if (filed != Filed::Before) continue;
             ShowDocumentEntry(app, u);
             app.shell.BusyTag = "xD"; // its sheet build cleared the guard; the scan is not over
             report(app, pl("Już wcześniej była"), u);
-            next = archive(downloads, document, u);
+            next = archive(folder, document, u);
             // Said once; on the tick that made the archive folder it is said again.
             if (next == Next::Scan) w.filed = true;
         } else {
             // Old, or a name that cannot be filed: archived once older than
             // ten seconds.
             if (AgeInSeconds(now, w.since) <= kFreshSeconds) continue;
-            next = archive(downloads, document, u);
+            next = archive(folder, document, u);
         }
         if (next == Next::Stop) break;
     }

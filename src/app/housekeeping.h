@@ -6,15 +6,18 @@
 #include <string>
 
 #include "ports/colour.h"
+#include "registers/downloads.h"
 
 namespace ksef {
 
 struct App;
+struct DownloadsState;
 
 // One scan of the download folder; the timer runs it every tick after the
 // first. Files every fresh complete document it finds, for at most
-// kFilingBudget; the rest wait for the next scan.
-void Housekeeping(App& app);
+// kFilingBudget; the rest wait for the next scan. `read` reads a download
+// to file it: tests change the download there.
+void Housekeeping(App& app, const DownloadReader& read = ReadDownload);
 
 // Makes the register and month of the KSeF number (its first 35 characters)
 // current, loading them when they change, and shows the sheet that holds its
@@ -25,10 +28,22 @@ void ShowDocumentEntry(App& app, const std::string& ksefNo);
 // when the caption is empty.
 std::string DownloadFolderOf(const std::string& caption);
 
+// True when the caption shows the system's default download folder, whose
+// name CP1250 cannot hold (a profile "Олена" shows as "?????"): that folder is
+// watched under its own name, but KSeF.INI cannot keep it.
+bool ShowsUnheldDefaultFolder(DownloadsState& state, const std::string& caption);
+
 // A document is fresh up to this age in seconds.
 constexpr int kFreshSeconds = 10;
-// A scan that has filed documents for this long leaves the rest to the next.
+// A scan that has filed documents for this long leaves the rest to the next;
+// it never ends before it has filed one.
 constexpr std::chrono::milliseconds kFilingBudget{500};
+// The folder is read whole at least this often, whatever its time and the
+// system's change notification say.
+constexpr std::chrono::seconds kListingBackstop{5};
+// A document that waits unchanged and unfiled for longer is reported, once,
+// with the reason it waits.
+constexpr std::chrono::seconds kWaitReported{60};
 // The window's colour for three ticks after a document is filed ($FFAA55).
 constexpr Colour kFiledColour = 0xFFAA55;
 

@@ -2,17 +2,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <windows.h>
 #endif
 
 #include "text/paths.h"
 #include "text/short_text.h"
-#include "text/text_file.h"
 
 namespace ksef {
 
@@ -42,13 +42,6 @@ std::string hex8(uint32_t value) {
 
 } // namespace
 
-std::string windowsDownloadFolder(bool driveDIsFolder, std::string userDownloads) {
-    if (driveDIsFolder || userDownloads.empty()) return "D:\\";
-    const char last = userDownloads.back();
-    if (last != '\\' && last != '/') userDownloads += '\\';
-    return userDownloads;
-}
-
 std::string windowsMachineKey(const std::string& driveDSize, uint32_t driveCSerial,
                               std::u16string_view computerName) {
     if (driveDSize.size() >= 3) return driveDSize;
@@ -69,13 +62,13 @@ std::string platformPath(std::string_view windowsPath) {
 
 #ifdef _WIN32
 
-std::string defaultDownloadFolder() {
+std::filesystem::path defaultDownloadPath() {
     std::error_code error;
     const bool driveD = std::filesystem::is_directory(L"D:\\", error);
-    std::string downloads;
+    std::wstring downloads;
     PWSTR path = nullptr;
     if (!driveD && SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &path)))
-        downloads = fromFsPath(std::filesystem::path(path));
+        downloads = path;
     CoTaskMemFree(path);
     return windowsDownloadFolder(driveD, downloads);
 }
@@ -98,24 +91,24 @@ std::string machineKey() {
 
 #else
 
-std::string defaultDownloadFolder() {
-    std::string home = homeFolder();
+std::filesystem::path defaultDownloadPath() {
+    // File names on Linux are bytes, mostly UTF-8: kept as they are.
+    const std::string home = homeFolder();
     std::string folder = home + "/Downloads";
     // The desktop's own name for the folder, as xdg-user-dirs keeps it.
-    std::string config =
-        std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : home + "/.config";
-    std::vector<std::string> lines;
-    if (readTextLines(fromFsPath(config + "/user-dirs.dirs"), lines)) {
-        const std::string key = "XDG_DOWNLOAD_DIR=\"";
-        for (const std::string& line : lines) {
-            if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1) continue;
-            std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-            if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-            folder = value;
-        }
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    std::ifstream dirs(std::string(configHome ? configHome : home + "/.config") +
+                       "/user-dirs.dirs");
+    const std::string key = "XDG_DOWNLOAD_DIR=\"";
+    for (std::string line; std::getline(dirs, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1) continue;
+        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+        folder = value;
     }
     if (folder.empty() || folder.back() != '/') folder += '/';
-    return fromFsPath(folder);
+    return std::filesystem::path(folder);
 }
 
 std::string primaryDriveSize() {
@@ -131,5 +124,9 @@ std::string machineKey() {
 }
 
 #endif
+
+std::string defaultDownloadFolder() {
+    return fromFsPath(defaultDownloadPath());
+}
 
 } // namespace ksef

@@ -1,6 +1,7 @@
 #pragma once
 // Defaults that differ between Windows and Linux, chosen here.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -8,12 +9,23 @@ namespace ksef {
 
 // Where the browser puts downloads: "D:\" on Windows where drive D: can be
 // listed, else the user's own download folder; on Linux the user's download
-// folder. Ends with the separator.
+// folder. Ends with the separator. As the file system names it: a profile
+// named in another alphabet ("Олена") gives a name CP1250 cannot hold.
+std::filesystem::path defaultDownloadPath();
+// The same as a program text (CP1250; "?" for what it cannot hold).
 std::string defaultDownloadFolder();
 
 // The choice on Windows: "D:\" where it is a folder; else the user's
-// download folder (given as the system names it), ending with a backslash.
-std::string windowsDownloadFolder(bool driveDIsFolder, std::string userDownloads);
+// download folder (given as the system names it), ending with one separator
+// (a backslash unless it ends with either kind already).
+template <class Char>
+std::basic_string<Char> windowsDownloadFolder(bool driveDIsFolder,
+                                              std::basic_string<Char> userDownloads) {
+    if (driveDIsFolder || userDownloads.empty()) return {Char('D'), Char(':'), Char('\\')};
+    const Char last = userDownloads.back();
+    if (last != Char('\\') && last != Char('/')) userDownloads += Char('\\');
+    return userDownloads;
+}
 
 // Total size in bytes of drive D: (Windows) or of the file system of the home
 // folder (Linux); "-1" when there is none.

@@ -1,5 +1,6 @@
 #include "app/settings_panel.h"
 
+#include "app/housekeeping.h"
 #include "app/settings_file.h"
 #include "core/app.h"
 #include "core/busy.h"
@@ -23,6 +24,7 @@ void przKlik(App& app) {
     if (!f.BBpot.visible) {
         f.BBpot.visible = true;
         f.E1.caption = f.L1.caption;
+        f.E1Unheld = false;
         f.CB.itemIndex = f.CB.indexOf(f.L3.caption);
     }
     f.L2.visible = false;
@@ -35,8 +37,11 @@ void przKlik(App& app) {
 namespace {
 
 // Why the typed download folder is refused; empty when it is not.
-std::string refusal(const App& app) {
+std::string refusal(App& app) {
     const std::string& folder = app.form.E1.caption;
+    // KSeF.INI holds CP1250: a name it cannot hold would come back as "?".
+    if (app.form.E1Unheld || ShowsUnheldDefaultFolder(app.downloads, folder))
+        return pl("folder pobranych ma w nazwie znaki spoza strony kodowej 1250");
     std::string reason = UnstorableDownloadFolder(folder);
     // The housekeeping would take the filed documents there for downloads.
     if (reason.empty() && IsInsideFolder(folder, app.config.DataPrefix))

@@ -14,6 +14,7 @@
 #include "ports/canvas.h"
 #include "ports/clipboard.h"
 #include "ports/clock.h"
+#include "ports/folder_watch.h"
 #include "ports/printer.h"
 #include "ports/shell.h"
 #include "ports/window.h"
@@ -27,6 +28,8 @@ struct Ports {
     Printer& printer;
     Canvas& sheetCanvas; // the image A4
     Clock& clock;
+    // None: the download folder's own time alone tells that it changed.
+    FolderWatch* folderWatch = nullptr;
 };
 
 // Counters are 32-bit: at one tick a second they never wrap in a run.

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,8 @@ struct WatchedDocument {
     std::filesystem::file_time_type modified;
     // Unchanged since the scan before.
     bool steady = false;
+    // By the program's clock, the scan that first saw it as it is now.
+    std::chrono::system_clock::time_point unchangedSince;
     // Found by the first scan of the folder: judged by the file's time, as
     // anything that was there before the program watched it.
     bool preexisting = false;
@@ -23,16 +26,19 @@ struct WatchedDocument {
     bool judged = false;
     bool toFile = false;
     // From when its age counts: the file's time for what was there before,
-    // otherwise the scan that first saw it complete.
+    // otherwise the scan that first saw it whole, whatever time the file
+    // itself carries (a copy that kept its old time).
     std::filesystem::file_time_type since;
     // Filed now or before: only its move to the archive is left, quietly.
     bool filed = false;
     // The last failure reported for it, so that it is said once.
     std::string failure;
+    // Why it waits unfiled, said once it has waited unchanged for a minute.
+    bool waitSaid = false;
 };
 
 // The document names of the last full read of the download folder, used
-// again while the folder itself has not changed: reading a folder of
+// again while nothing says the folder has changed: reading a folder of
 // thousands of files every second costs more than the tick may.
 struct FolderListing {
     bool valid = false;
@@ -43,13 +49,25 @@ struct FolderListing {
 };
 
 struct DownloadsState {
-    std::string folder;   // the download folder the documents were seen in
-    bool watched = false; // that folder has been read once
+    std::string folder;         // the download folder the documents were seen in
+    std::filesystem::path path; // that folder as the file system names it
+    bool pathUnheld = false;    // CP1250 cannot hold that name
+    bool watched = false;       // that folder has been read once
     std::map<std::filesystem::path, WatchedDocument> documents; // by the name found on disk
     FolderListing listing;
+    // By the program's clock, the last full read of the folder: the backstop
+    // of the folder's time and of the system's change notification.
+    std::chrono::system_clock::time_point readWholeAt;
     bool scanning = false; // a scan runs; the message pump may call in again
     // The download folder found inside the company's KSeF folder, said once.
     std::string refusedFolder;
+    // The system's default download folder as the system names it, asked
+    // once: its name may hold letters CP1250 cannot ("Олена"), which the
+    // caption L1 shows as "?".
+    bool defaultAsked = false;
+    std::filesystem::path defaultPath;
+    // A folder whose name CP1250 cannot hold, said once.
+    std::string saidUnheld;
 };
 
 } // namespace ksef

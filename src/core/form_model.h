@@ -70,6 +70,9 @@ struct FormModel {
     bool centred = true; // until the layout moves the form
     std::string focus;   // name of the control that has the focus
     bool selectAllInFocus = false;
+    // The user typed into E1 letters that CP1250 cannot hold: its caption
+    // shows them as "?".
+    bool E1Unheld = false;
 
     Control Lark, CBark, Lrej, CBrej, BBdru, BBdrw, CBdru, BBzat, BBgov, LBhis, P1, P2, L1, L2, L3,
         E1, CB, BBpot, BBimp, BBend, Psta, A1, A2, A4, Pusu, Lusu, BBusu, BBnus, BBzaz;

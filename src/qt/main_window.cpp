@@ -45,7 +45,8 @@ MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handler
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
       sheet_([this] { return devicePixelRatioF(); }), windowPort_(*this),
-      app_(Ports{windowPort_, clipboard_, shell_, printer_, sheet_.canvas(), clock_}),
+      app_(Ports{windowPort_, clipboard_, shell_, printer_, sheet_.canvas(), clock_,
+                 &downloadsWatch_}),
       handlers_(std::move(handlers)) {
     setFont(formFont());
     setCursor(Qt::PointingHandCursor);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/system_folder_watch.h"
 #include "core/app.h"
 #include "qt/handlers.h"
 #include "qt/qt_clipboard.h"
@@ -90,6 +91,7 @@ class MainWindow : public QWidget {
     QtShell shell_;
     QtPrinter printer_;
     QtClock clock_;
+    SystemFolderWatch downloadsWatch_;
     App app_;
     Handlers handlers_;
 

@@ -66,8 +66,10 @@ void MainWindow::connectHandlers() {
             [this](int row) { app_.form.LBhis.itemIndex = row; });
 
     auto* edit = static_cast<QLineEdit*>(widget("E1"));
-    connect(edit, &QLineEdit::textEdited, this,
-            [this](const QString& text) { app_.form.E1.caption = fromQString(text); });
+    connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        app_.form.E1.caption = fromQString(text);
+        app_.form.E1Unheld = toQString(app_.form.E1.caption) != text;
+    });
 
     auto* sheet = static_cast<SheetImageView*>(widget("A4"));
     sheet->onClick = [this](int y) { clickOnSheet(handlers_.A4LKlik, y); };

@@ -94,8 +94,6 @@ bool readDocumentNames(const fs::path& folder, std::vector<fs::path>& names) {
 
 constexpr std::string_view kPdfHead = "%PDF-";
 constexpr std::string_view kPdfTail = "%%EOF";
-// Line ends behind "%%EOF" read from the end of a file at most.
-constexpr size_t kTailRead = 1024;
 
 // A folder as an absolute path, without a closing separator.
 fs::path normalFolder(const std::string& text) {
@@ -156,18 +154,24 @@ std::string DocumentRegisterCode(std::string_view ksefNo, std::string_view compa
     return std::string(yymm) + (sales ? 'S' : 'Z');
 }
 
-std::vector<FoundDocument> FindDocuments(const std::string& folder, FolderListing& listing) {
-    fs::path where = toFsPath(folder);
-    // "C:\Pobrane\" names the folder "C:\Pobrane": the library on Windows
-    // cannot list a folder named with its closing separator.
-    if (where.has_relative_path() && !where.has_filename()) where = where.parent_path();
+fs::path ListableFolder(fs::path folder) {
+    if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
+    return folder;
+}
+
+bool FindDocuments(const fs::path& folder, FolderListing& listing, bool readWhole,
+                   std::vector<FoundDocument>& found) {
+    found.clear();
+    const fs::path where = ListableFolder(folder);
     std::error_code ec;
     const fs::file_time_type changed = fs::last_write_time(where, ec);
     if (ec) {
-        listing = {};
-        return {};
+        listing.valid = false;
+        return false;
     }
-    const bool unchanged = listing.valid && listing.folder == where &&
+    // A listing made while the folder's time was still within a step of the
+    // file system's clock may have missed a file made in that same step.
+    const bool unchanged = !readWhole && listing.valid && listing.folder == where &&
                            listing.folderModified == changed &&
                            changed + kListingSettle < listing.readAt;
     if (!unchanged) {
@@ -176,23 +180,27 @@ std::vector<FoundDocument> FindDocuments(const std::string& folder, FolderListin
         listing.folderModified = changed;
         listing.readAt = fs::file_time_type::clock::now();
         listing.valid = readDocumentNames(where, listing.documents);
+        if (!listing.valid) {
+            listing.documents.clear();
+            return false;
+        }
         std::sort(listing.documents.begin(), listing.documents.end());
     }
 
-    std::vector<FoundDocument> found;
     for (const fs::path& name : listing.documents) {
         FoundDocument document;
         document.path = where / name;
-        std::error_code status;
-        if (fs::symlink_status(document.path, status).type() != fs::file_type::regular) continue;
-        document.size = fs::file_size(document.path, status);
-        if (status) continue;
-        document.modified = fs::last_write_time(document.path, status);
-        if (status) continue;
         document.name = fromFsPath(name);
+        std::error_code status;
+        const fs::file_type type = fs::symlink_status(document.path, status).type();
+        if (type == fs::file_type::not_found) continue; // gone since the listing
+        if (!status && type != fs::file_type::regular) continue;
+        if (!status) document.size = fs::file_size(document.path, status);
+        if (!status) document.modified = fs::last_write_time(document.path, status);
+        document.looked = !status;
         found.push_back(std::move(document));
     }
-    return found;
+    return true;
 }
 
 int64_t AgeInSeconds(std::chrono::system_clock::time_point now, fs::file_time_type modified) {
@@ -201,25 +209,41 @@ int64_t AgeInSeconds(std::chrono::system_clock::time_point now, fs::file_time_ty
     return int64_t(std::nearbyint(age.count()));
 }
 
-bool IsCompletePdf(std::string_view bytes) {
-    return bytes.starts_with(kPdfHead) && bytes.size() >= kPdfHead.size() + kPdfTail.size() &&
-           EndsAsPdf(bytes);
+namespace {
+
+PdfState pdfState(std::string_view head, std::string_view lastBytes, uintmax_t size) {
+    if (size == 0) return PdfState::Empty;
+    if (!head.starts_with(kPdfHead)) return PdfState::NotPdf;
+    if (size < kPdfHead.size() + kPdfTail.size() ||
+        lastBytes.find(kPdfTail) == std::string_view::npos)
+        return PdfState::NoEnd;
+    return PdfState::Whole;
 }
 
-bool IsCompletePdfFile(const fs::path& path) {
+} // namespace
+
+PdfState CheckPdf(std::string_view bytes) {
+    const size_t from = bytes.size() > kPdfEndWindow ? bytes.size() - kPdfEndWindow : 0;
+    // The marker may not overlap the header.
+    const size_t after = std::max(from, std::min(bytes.size(), kPdfHead.size()));
+    return pdfState(bytes.substr(0, kPdfHead.size()), bytes.substr(after), bytes.size());
+}
+
+PdfState CheckPdfFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string head(kPdfHead.size(), '\0');
-    if (!in.read(head.data(), std::streamsize(head.size())) || head != kPdfHead) return false;
+    if (!in) return PdfState::NotPdf;
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < std::streamoff(kPdfHead.size() + kPdfTail.size())) return false;
+    if (size < 0) return PdfState::NotPdf;
+    in.seekg(0);
+    std::string head(std::min<size_t>(size_t(size), kPdfHead.size()), '\0');
+    if (!in.read(head.data(), std::streamsize(head.size()))) return PdfState::NotPdf;
     const std::streamoff from =
-        std::max<std::streamoff>(std::streamoff(kPdfHead.size()), size - std::streamoff(kTailRead));
-    std::string tail(size_t(size - from), '\0');
+        std::max<std::streamoff>(std::streamoff(head.size()), size - std::streamoff(kPdfEndWindow));
+    std::string tail(size_t(std::max<std::streamoff>(0, size - from)), '\0');
     in.seekg(from);
-    if (!in.read(tail.data(), std::streamsize(tail.size()))) return false;
-    return EndsAsPdf(tail);
+    if (!in.read(tail.data(), std::streamsize(tail.size()))) return PdfState::NotPdf;
+    return pdfState(head, tail, uintmax_t(size));
 }
 
 bool SameContent(const fs::path& a, const fs::path& b) {

@@ -32,19 +32,30 @@ std::string DocumentRegisterCode(std::string_view ksefNo, std::string_view compa
 struct FoundDocument {
     std::filesystem::path path; // as found on disk
     std::string name;           // its name as a program text (CP1250)
+    // False when the file was listed but its size and time could not be
+    // read this time (a drive that hiccups): nothing is judged by it.
+    bool looked = true;
     uintmax_t size = 0;
     std::filesystem::file_time_type modified;
 };
 
+// The folder a download folder names: "C:\Pobrane\" names "C:\Pobrane", which
+// the library on Windows cannot list with its closing separator.
+std::filesystem::path ListableFolder(std::filesystem::path folder);
+
 // The ordinary files directly inside the folder whose names are document
 // names, in name order. Links, folders and other kinds of files are left out.
-// The folder is read whole only when it has changed since `listing` was made
-// (any file made, removed or renamed in it changes it); otherwise only the
-// documents listed are looked at again.
-std::vector<FoundDocument> FindDocuments(const std::string& folder, FolderListing& listing);
+// The folder is read whole when `readWhole` is set or when it has changed
+// since `listing` was made (any file made, removed or renamed in it changes
+// its time, where the file system keeps that time); otherwise only the
+// documents listed are looked at again. False when the folder could not be
+// read: `found` is then empty and `listing` is read whole next time.
+bool FindDocuments(const std::filesystem::path& folder, FolderListing& listing, bool readWhole,
+                   std::vector<FoundDocument>& found);
 
 // A folder changed less than this before a read may still change within the
-// same tick of the file system's clock: its listing is not used again.
+// same tick of the file system's clock (two seconds on FAT): its listing is
+// not used again.
 constexpr std::chrono::seconds kListingSettle{3};
 
 // Whole seconds from the modification to now, rounded to the nearest, halves
@@ -52,14 +63,25 @@ constexpr std::chrono::seconds kListingSettle{3};
 int64_t AgeInSeconds(std::chrono::system_clock::time_point now,
                      std::filesystem::file_time_type modified);
 
-// A whole PDF ends with "%%EOF", followed by nothing but line ends.
+// The print file's ending: "%%EOF", followed by nothing but line ends.
 bool EndsAsPdf(std::string_view tail);
-// A whole PDF: it begins with "%PDF-" and ends with "%%EOF", with any line
-// ends (CR, LF) behind it. A download paused half-way is not one.
-bool IsCompletePdf(std::string_view bytes);
 
-// The same test on a file, reading only its beginning and its end.
-bool IsCompletePdfFile(const std::filesystem::path& path);
+// A download's bytes as a PDF: a whole one begins with "%PDF-" and holds
+// "%%EOF" within its last kPdfEndWindow bytes, as PDF readers accept it
+// (a blank, a NUL or an update's second section may follow the first).
+enum class PdfState { Whole, Empty, NotPdf, NoEnd };
+constexpr size_t kPdfEndWindow = 1024;
+PdfState CheckPdf(std::string_view bytes);
+inline bool IsCompletePdf(std::string_view bytes) {
+    return CheckPdf(bytes) == PdfState::Whole;
+}
+
+// The same test on a file, reading only its beginning and its end. A file
+// that cannot be read is NotPdf.
+PdfState CheckPdfFile(const std::filesystem::path& path);
+inline bool IsCompletePdfFile(const std::filesystem::path& path) {
+    return CheckPdfFile(path) == PdfState::Whole;
+}
 
 // True when both files can be read and hold the same bytes.
 bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b);
@@ -73,6 +95,9 @@ bool IsInsideFolder(const std::string& folder, const std::string& tree);
 // read. On Windows a file that another program is still writing cannot be
 // opened.
 bool ReadDownload(const std::filesystem::path& path, std::string& bytes);
+// How the housekeeping reads a download to file it: ReadDownload, or a test's
+// stand-in that changes the download between its check and its read.
+using DownloadReader = std::function<bool(const std::filesystem::path&, std::string&)>;
 
 enum class FilingStep { Create, Write, Sync, Backup, Rename };
 

@@ -104,8 +104,12 @@ bool writeDurably(const std::string& path, std::string_view bytes,
 }
 
 void syncFolderOf(const std::string& path) {
+    syncFolderOf(toFsPath(path));
+}
+
+void syncFolderOf(const std::filesystem::path& path) {
 #ifndef _WIN32
-    std::filesystem::path folder = toFsPath(path).parent_path();
+    std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -135,26 +139,30 @@ bool renameOver(const std::string& from, const std::string& to, std::error_code&
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to, std::error_code& error) {
+    return renameNoReplace(toFsPath(from), toFsPath(to), error);
+}
+
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::error_code& error) {
     error.clear();
 #ifdef _WIN32
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-    if (!MoveFileExW(toFsPath(from).c_str(), toFsPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
         error = lastError();
         return false;
     }
 #else
-    if (::renameat2(AT_FDCWD, toFsPath(from).c_str(), AT_FDCWD, toFsPath(to).c_str(),
-                    RENAME_NOREPLACE) != 0) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
         error = lastError();
         if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
         // A file system that cannot refuse by itself: look first.
         std::error_code ignored;
-        if (std::filesystem::symlink_status(toFsPath(to), ignored).type() !=
+        if (std::filesystem::symlink_status(to, ignored).type() !=
             std::filesystem::file_type::not_found) {
             error = std::make_error_code(std::errc::file_exists);
             return false;
         }
-        if (::rename(toFsPath(from).c_str(), toFsPath(to).c_str()) != 0) {
+        if (::rename(from.c_str(), to.c_str()) != 0) {
             error = lastError();
             return false;
         }
@@ -301,7 +309,8 @@ bool removeIfAbandoned(const std::string& path) {
 namespace {
 
 bool sameFile(int fd, const std::string& path) {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     return ::fstat(fd, &held) == 0 && ::stat(toFsPath(path).c_str(), &named) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
@@ -311,8 +320,7 @@ bool sameFile(int fd, const std::string& path) {
 bool OwnedFile::create(const std::string& path, std::error_code& error) {
     discard();
     error.clear();
-    const int fd =
-        ::open(toFsPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(toFsPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = lastError();
         return false;
@@ -337,7 +345,8 @@ bool OwnedFile::write(const char* data, size_t size) {
         const ssize_t written = ::write(fd_, data, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            error_ = written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
+            error_ =
+                written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
             return false;
         }
         data += written;

@@ -2,6 +2,7 @@
 // Writing files so that a crash or a power loss never leaves a half-written
 // file under a name that matters.
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ bool writeDurably(const std::string& path, std::string_view bytes,
 
 // Makes the renames in the file's folder durable, where the system can.
 void syncFolderOf(const std::string& path);
+void syncFolderOf(const std::filesystem::path& path);
 
 // Gives `from` the name `to` in one step, replacing a file of that name, and
 // makes the rename durable.
@@ -28,6 +30,10 @@ bool renameOver(const std::string& from, const std::string& to, std::error_code&
 // Gives `from` the name `to` only while no file has that name: an existing
 // file is never replaced. Makes the rename durable.
 bool renameNoReplace(const std::string& from, const std::string& to, std::error_code& error);
+// The same for names as the file system spells them (a download folder whose
+// name CP1250 cannot hold).
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::error_code& error);
 
 // Why a file could not be written, in words for the status line (CP1250).
 std::string failureReason(const std::error_code& error);

@@ -14,4 +14,8 @@ std::string fromFsPath(const std::filesystem::path& path) {
     return toCp1250(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
 }
 
+bool heldInCp1250(const std::filesystem::path& path) {
+    return toFsPath(fromFsPath(path)) == path;
+}
+
 } // namespace ksef

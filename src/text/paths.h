@@ -15,5 +15,7 @@ constexpr char kSep = '/';
 
 std::filesystem::path toFsPath(std::string_view cp1250);
 std::string fromFsPath(const std::filesystem::path& path);
+// True when CP1250 holds the name whole: fromFsPath gives it back unchanged.
+bool heldInCp1250(const std::filesystem::path& path);
 
 } // namespace ksef

@@ -399,7 +399,9 @@ TEST_F(Housekeeper, AListedFolderIsReadAgainWhenAFileArrives) {
     fs::last_write_time(downloads, longAgo, ec);
     if (ec) GTEST_SKIP() << "this system cannot date a folder back";
     FolderListing& listing = app.downloads.listing;
-    EXPECT_TRUE(FindDocuments(fromFsPath(downloads), listing).empty());
+    std::vector<FoundDocument> found;
+    ASSERT_TRUE(FindDocuments(downloads, listing, false, found));
+    EXPECT_TRUE(found.empty());
     ASSERT_TRUE(listing.valid);
 
     download(kOnDisk, kPdf, 1); // the folder changes with it
@@ -411,10 +413,49 @@ TEST_F(Housekeeper, AListedFolderIsReadAgainWhenAFileArrives) {
     // A listed document gone while the folder looks unchanged is passed over.
     download(kOnDisk, kPdf, 1);
     fs::last_write_time(downloads, longAgo);
-    ASSERT_EQ(FindDocuments(fromFsPath(downloads), listing).size(), 1u);
+    ASSERT_TRUE(FindDocuments(downloads, listing, false, found));
+    ASSERT_EQ(found.size(), 1u);
     fs::remove(downloads / kOnDisk);
     fs::last_write_time(downloads, longAgo);
-    EXPECT_TRUE(FindDocuments(fromFsPath(downloads), listing).empty());
+    ASSERT_TRUE(FindDocuments(downloads, listing, false, found));
+    EXPECT_TRUE(found.empty());
+}
+
+// A listing is used again only when the folder's time lay a step of the file
+// system's clock before it: a file made later in that same step leaves the
+// folder's time as it was (FAT counts in two seconds, network shares late).
+TEST_F(Housekeeper, AListingMadeWithinTheFoldersClockStepIsNotUsedAgain) {
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(downloads, now - std::chrono::hours(1), ec);
+    if (ec) GTEST_SKIP() << "this system cannot date a folder";
+    struct Case {
+        std::chrono::seconds folderAge; // at the listing
+        bool readWhole;
+        bool found;
+    } cases[] = {
+        {std::chrono::seconds(1), false, true},     // within the step: read again
+        {std::chrono::seconds(3600), false, false}, // settled: the listing stands
+        {std::chrono::seconds(3600), true, true},   // unless told to read it whole
+    };
+    for (const Case& c : cases) {
+        fs::remove(downloads / kOnDisk);
+        const auto folderTime = fs::file_time_type::clock::now() - c.folderAge;
+        fs::last_write_time(downloads, folderTime);
+        FolderListing listing;
+        std::vector<FoundDocument> found;
+        ASSERT_TRUE(FindDocuments(downloads, listing, false, found));
+        EXPECT_TRUE(found.empty());
+        download(kOnDisk, kPdf, 0);
+        fs::last_write_time(downloads, folderTime); // the folder keeps its time
+        ASSERT_TRUE(FindDocuments(downloads, listing, c.readWhole, found));
+        EXPECT_EQ(found.size(), c.found ? 1u : 0u) << c.folderAge.count() << " " << c.readWhole;
+    }
+    FolderListing listing;
+    std::vector<FoundDocument> found{FoundDocument{}};
+    EXPECT_FALSE(FindDocuments(downloads / "absent", listing, false, found));
+    EXPECT_TRUE(found.empty());
+    EXPECT_FALSE(listing.valid);
 }
 
 // Written under its final name with a pause, as command-line downloaders,
@@ -571,6 +612,240 @@ TEST_F(Housekeeper, ADownloadFolderInsideTheCompanysKSeFFolderIsLeftAlone) {
     EXPECT_TRUE(app.shell.BusyTag.empty());
 }
 
+// Whole as PDF readers take it: a blank, a NUL or a second section behind
+// "%%EOF" keeps nothing waiting.
+TEST_F(Housekeeper, APdfWithBytesBehindItsEndMarkerIsFiled) {
+    const std::string endings[] = {" ", std::string(1, '\0'), "\n%%EOF\n "};
+    int serial = 0;
+    std::vector<std::pair<std::string, std::string>> filed;
+    for (const std::string& ending : endings) {
+        const std::string number = test::ksefNumber("5261040828", "20260221", ++serial);
+        filed.emplace_back(number + ".PDF", invoicePdf(unsigned(serial), 30000) + ending);
+        download(number + ".pdf", filed.back().second, 1);
+    }
+    tick();
+    tick();
+    for (const auto& [name, pdf] : filed)
+        EXPECT_EQ(readFile(filingFolder() / name), pdf) << name;
+    EXPECT_TRUE(downloadFolder().empty());
+}
+
+// A document that is not a whole PDF waits, never archived unfiled; once it
+// has waited unchanged for longer than a minute the history says why, once.
+TEST_F(Housekeeper, ADocumentWaitingUnchangedForAMinuteIsReportedOnceWithItsReason) {
+    tick(); // the program watches the folder
+    const std::string halfName = test::ksefNumber("5261040828", "20260221", 1) + ".pdf";
+    const std::string xmlName = test::ksefNumber("5261040828", "20260221", 2) + ".pdf";
+    const std::string emptyName = test::ksefNumber("5261040828", "20260221", 3) + ".pdf";
+    const std::string arrivingName = test::ksefNumber("5261040828", "20260221", 4) + ".pdf";
+    const std::string pdf = invoicePdf(7, 40000);
+    download(halfName, pdf.substr(0, 20000), 0);
+    download(xmlName, "<?xml version=\"1.0\"?><Faktura/>", 0);
+    download(emptyName, "", 0);
+    download(arrivingName, "", 0); // Firefox's name for what it writes into ".part"
+    download(arrivingName + ".part", pdf.substr(0, 9000), 0);
+    const auto seen = t.clock.time;
+    while (t.clock.time - seen < std::chrono::seconds(60))
+        tick();
+    EXPECT_TRUE(app.form.LBhis.items.empty()) << t.history().back();
+    for (int i = 0; i < 70; ++i)
+        tick();
+    const std::vector<std::string> said = {
+        "",
+        pl("Czeka nieprzeniesiony: niepełny plik PDF, bez %%EOF na końcu"),
+        halfName,
+        "",
+        pl("Czeka nieprzeniesiony: to nie jest plik PDF"),
+        xmlName,
+        "",
+        pl("Czeka nieprzeniesiony: pusty plik"),
+        emptyName};
+    EXPECT_EQ(t.history(), said);
+    EXPECT_EQ(downloadFolder().size(), 5u) << "nothing archived, nothing filed";
+    EXPECT_FALSE(fs::exists(filingFolder()));
+
+    // Finished at last: filed, and said so.
+    std::ofstream(downloads / halfName, std::ios::binary | std::ios::app) << pdf.substr(20000);
+    touch(downloads / halfName, 0);
+    tick();
+    tick();
+    EXPECT_EQ(readFile(filingFolder() / UpperCaseAscii(halfName)), pdf);
+    EXPECT_EQ(count(filedReport()), 1);
+}
+
+// A drive that cannot be listed for a moment (a network drive that hiccups, a
+// USB drive unplugged) makes the housekeeping forget nothing: a fresh download
+// seen before is filed afterwards, not judged by its age and archived.
+TEST_F(Housekeeper, WhatWasSeenSurvivesAScanOfAnUnreachableFolder) {
+    tick();
+    download(kOnDisk, kPdf, 3);
+    tick(); // seen once: it may still be arriving
+    const fs::path away = dir.path() / "unplugged";
+    fs::rename(downloads, away);
+    tick();
+    t.clock.time += std::chrono::seconds(20);
+    fs::rename(away, downloads);
+    tick();
+    tick();
+    tick();
+    EXPECT_EQ(readFile(filingFolder() / kU), kPdf);
+    EXPECT_TRUE(downloadFolder().empty()) << "archived unfiled";
+}
+
+// FAT and exFAT volumes under Windows keep the folder's time when a file is
+// made in it: the system's change notification says it, and a full read every
+// few seconds backs both up. Either way the download is filed, with the
+// notification within two ticks.
+TEST_F(Housekeeper, ADownloadIsFoundInAFolderThatKeepsItsTime) {
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    std::error_code ec;
+    fs::last_write_time(downloads, longAgo, ec);
+    if (ec) GTEST_SKIP() << "this system cannot date a folder back";
+    test::FakeFolderWatch watch;
+    for (const bool notified : {true, false}) {
+        app.ports.folderWatch = notified ? &watch : nullptr;
+        app.downloads = {};
+        fs::last_write_time(downloads, longAgo);
+        for (int i = 0; i < 6; ++i) // past the backstop's read of the folder
+            tick();
+        const std::string number = test::ksefNumber("5261040828", "20260221", notified ? 1 : 2);
+        const std::string name = number + ".pdf";
+        download(name, kPdf, 0);
+        fs::last_write_time(downloads, longAgo);
+        watch.pending = true;
+        int ticks = 0;
+        while (!fs::exists(filingFolder() / (number + ".PDF")) && ticks < 10) {
+            tick();
+            ++ticks;
+        }
+        EXPECT_FALSE(fs::exists(downloads / name)) << notified;
+        if (notified) {
+            EXPECT_EQ(watch.watched, downloads);
+            EXPECT_LE(ticks, 2);
+        } else {
+            EXPECT_GT(ticks, 2) << "found without a change of the folder's time";
+            EXPECT_LE(ticks, 1 + int(kListingBackstop.count()));
+        }
+    }
+    EXPECT_TRUE(downloadFolder().empty());
+}
+
+// A download that appears while the folder is watched is fresh from the scan
+// that first sees it whole, whatever time the file carries: a copy that kept
+// an old time is filed, and one whose name cannot be filed waits ten seconds
+// for the archive like any other.
+TEST_F(Housekeeper, ADownloadSeenWhileWatchedIsFreshWhateverTimeItCarries) {
+    tick();
+    const std::string old = test::ksefNumber("5261040828", "20260221", 1) + ".pdf";
+    const std::string blank = test::ksefNumber("5261040828", "20260221", 2) + " (1).pdf";
+    download(old, kPdf, 3600);
+    download(blank, kPdf, 3600);
+    tick();
+    tick(); // seen whole: from here its ten seconds count
+    EXPECT_TRUE(fs::exists(filingFolder() / UpperCaseAscii(old)));
+    const auto whole = t.clock.time;
+    while (t.clock.time - whole < std::chrono::seconds(kFreshSeconds)) {
+        tick();
+        ASSERT_TRUE(fs::exists(downloads / blank))
+            << "archived " << (t.clock.time - whole).count() << " after it was seen whole";
+    }
+    tick(); // makes the archive
+    tick();
+    tick();
+    EXPECT_TRUE(fs::exists(downloads / "old-KSeF" / UpperCaseAscii(blank)));
+    EXPECT_EQ(downloadFolder(), std::vector<std::string>{"old-KSeF"});
+}
+
+// The budget ends a scan only after it has filed a document: a download that
+// takes long to fail (held by another program on a slow disk) in front of
+// another never keeps that other from being filed.
+TEST_F(Housekeeper, TheFilingBudgetNeverEndsAScanBeforeItHasFiledOne) {
+    tick();
+    const std::string held = test::ksefNumber("5261040828", "20260221", 1) + ".pdf";
+    const std::string free = test::ksefNumber("5261040828", "20260221", 2) + ".pdf";
+    download(held, kPdf, 0);
+    download(free, kPdf, 0);
+    int tries = 0;
+    const DownloadReader slowDisk = [&](const fs::path& path, std::string& bytes) {
+        if (path.filename() != held) return ReadDownload(path, bytes);
+        ++tries;
+        t.clock.time += kFilingBudget + std::chrono::milliseconds(100);
+        return false;
+    };
+    for (int i = 0; i < 2; ++i) {
+        t.clock.time += std::chrono::seconds(1);
+        app.shell.TickCount += 1;
+        Housekeeping(app, slowDisk);
+    }
+    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(readFile(filingFolder() / UpperCaseAscii(free)), kPdf);
+    EXPECT_EQ(count("Zablokowana"), 1);
+    EXPECT_TRUE(fs::exists(downloads / held));
+}
+
+// The bytes read for filing are checked again: a download written anew
+// between its check and its read is not filed half, and is filed whole once
+// it is whole again.
+TEST_F(Housekeeper, ADownloadChangedBetweenItsCheckAndItsReadIsNotFiledHalf) {
+    const std::string pdf = invoicePdf(9, 60000);
+    download(kOnDisk, pdf, 1);
+    tick();
+    bool rewritten = false;
+    const DownloadReader rewrittenMeanwhile = [&](const fs::path& path, std::string& bytes) {
+        if (!rewritten) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << pdf.substr(0, 30000);
+            rewritten = true;
+        }
+        return ReadDownload(path, bytes);
+    };
+    t.clock.time += std::chrono::seconds(1);
+    app.shell.TickCount += 1;
+    Housekeeping(app, rewrittenMeanwhile);
+    ASSERT_TRUE(rewritten);
+    EXPECT_FALSE(fs::exists(filingFolder() / kU)) << "half of it filed";
+    EXPECT_EQ(readFile(downloads / kOnDisk), pdf.substr(0, 30000));
+
+    std::ofstream(downloads / kOnDisk, std::ios::binary | std::ios::app) << pdf.substr(30000);
+    touch(downloads / kOnDisk, 0);
+    tick();
+    tick();
+    EXPECT_EQ(readFile(filingFolder() / kU), pdf);
+    EXPECT_FALSE(fs::exists(downloads / kOnDisk));
+}
+
+// A profile named in another alphabet: the system's default download folder
+// is shown with "?" for its letters, is watched under its own name and said
+// once; a typed name with "?" for such letters names no folder, and is said.
+TEST_F(Housekeeper, ADefaultDownloadFolderThatCP1250CannotHoldIsWatchedAndSaid) {
+    const fs::path olena = dir.path() / fs::path(u8"Олена") / "Downloads";
+    fs::create_directories(olena);
+    app.downloads.defaultAsked = true;
+    app.downloads.defaultPath = olena / "";
+    f.L1.caption = fromFsPath(olena / "");
+    ASSERT_NE(f.L1.caption.find("?????"), std::string::npos) << f.L1.caption;
+    download(kOnDisk, kPdf, 3, olena);
+    tick();
+    tick();
+    EXPECT_EQ(readFile(filingFolder() / kU), kPdf);
+    EXPECT_FALSE(fs::exists(olena / kOnDisk));
+    for (int i = 0; i < 3; ++i)
+        tick();
+    const std::string unheld = pl("Folder pobranych ma w nazwie znaki spoza strony kodowej 1250:");
+    EXPECT_EQ(count(unheld), 1);
+    EXPECT_TRUE(logged("   " + f.L1.caption));
+    EXPECT_TRUE(logged(pl("Pilnuję go, ale KSeF.INI go nie zapisze.")));
+
+    // The same name typed on a computer whose default is another folder: "?"
+    // stands for the letters, and names no folder.
+    app.downloads = {};
+    app.downloads.defaultAsked = true;
+    app.downloads.defaultPath = downloads / "";
+    for (int i = 0; i < 3; ++i)
+        tick();
+    EXPECT_EQ(count(unheld), 2);
+    EXPECT_EQ(t.history().back(), pl("Nie ma takiego folderu: wpisz inny w ustawieniach."));
+}
+
 TEST(DownloadFolderOf, AddsTheClosingSeparatorOnlyWhenMissing) {
     EXPECT_EQ(DownloadFolderOf(""), "");
     EXPECT_EQ(DownloadFolderOf("Pobrane"), "Pobrane" + S);
@@ -616,31 +891,39 @@ TEST(DocumentNames, MatchTheDownloadPatternWithoutRegardToCase) {
     }
 }
 
-TEST(CompletePdf, BeginsWithItsHeaderAndEndsWithItsMarker) {
+// As PDF readers take it: the marker anywhere in the last 1024 bytes.
+TEST(CompletePdf, BeginsWithItsHeaderAndHoldsItsMarkerInItsLastKilobyte) {
     TempDir dir;
     const std::string body = "%PDF-1.7\n" + std::string(3000, 'x') + "\n";
     struct Case {
         std::string bytes;
-        bool complete;
+        PdfState state;
     } cases[] = {
-        {body + "%%EOF", true},
-        {body + "%%EOF\n", true},
-        {body + "%%EOF\r\n", true},
-        {body + "%%EOF\r\n\r\n", true},
-        {body + "%%EOF\n" + std::string(1500, 'y'), false}, // written on after an update
-        {body + "%%EOF \n", false},
-        {body + "%%EO", false},
-        {body, false},
-        {"%PDF-", false},
-        {"x" + body + "%%EOF", false},
-        {"%pdf-1.7\n%%EOF", false},
-        {"", false},
+        {body + "%%EOF", PdfState::Whole},
+        {body + "%%EOF\n", PdfState::Whole},
+        {body + "%%EOF\r\n\r\n", PdfState::Whole},
+        {body + "%%EOF ", PdfState::Whole},
+        {body + "%%EOF \n", PdfState::Whole},
+        {body + "%%EOF" + std::string(1, '\0'), PdfState::Whole},
+        {body + "%%EOF\n2 0 obj\n<<>>\nendobj\nstartxref\n3100\n%%EOF\n ", PdfState::Whole},
+        {body + "%%EOF" + std::string(1019, 'y'),
+         PdfState::Whole}, // the marker's start: 1024 from the end
+        {body + "%%EOF" + std::string(1020, 'y'), PdfState::NoEnd},
+        {body + "%%EOF\n" + std::string(1500, 'y'), PdfState::NoEnd}, // written on after an update
+        {body + "%%EO", PdfState::NoEnd},
+        {body, PdfState::NoEnd},
+        {"%PDF-", PdfState::NoEnd},
+        {"%PDF-%%EOF", PdfState::Whole},
+        {"%PDF%%EOF", PdfState::NotPdf},
+        {"x" + body + "%%EOF", PdfState::NotPdf},
+        {"%pdf-1.7\n%%EOF", PdfState::NotPdf},
+        {"", PdfState::Empty},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsCompletePdf(c.bytes), c.complete)
-            << c.bytes.substr(c.bytes.size() > 10 ? c.bytes.size() - 10 : 0);
+        const std::string end = c.bytes.substr(c.bytes.size() > 10 ? c.bytes.size() - 10 : 0);
+        EXPECT_EQ(CheckPdf(c.bytes), c.state) << c.bytes.size() << " " << end;
         dir.write("doc.pdf", c.bytes);
-        EXPECT_EQ(IsCompletePdfFile(dir.path() / "doc.pdf"), c.complete) << c.bytes.size();
+        EXPECT_EQ(CheckPdfFile(dir.path() / "doc.pdf"), c.state) << c.bytes.size() << " " << end;
     }
     EXPECT_FALSE(IsCompletePdfFile(dir.path() / "absent.pdf"));
 }

@@ -18,6 +18,7 @@ TEST(WindowsDownloadFolder, IsDriveDWhereItExistsElseTheUsersDownloads) {
         {true, "C:\\Users\\Jan\\Downloads", "D:\\"},
         {false, "C:\\Users\\Jan\\Downloads", "C:\\Users\\Jan\\Downloads\\"},
         {false, "C:\\Users\\Jan\\Downloads\\", "C:\\Users\\Jan\\Downloads\\"},
+        {false, "C:/Users/Jan/Downloads/", "C:/Users/Jan/Downloads/"}, // no second separator
         {false, "E:\\", "E:\\"},
         {false, "\\\\serwer\\dom\\Jan\\Pobrane", "\\\\serwer\\dom\\Jan\\Pobrane\\"},
         {false, "", "D:\\"}, // the system names none: the old default
@@ -25,6 +26,16 @@ TEST(WindowsDownloadFolder, IsDriveDWhereItExistsElseTheUsersDownloads) {
     for (const Case& c : cases)
         EXPECT_EQ(windowsDownloadFolder(c.driveD, c.userDownloads), c.expected)
             << c.driveD << " " << c.userDownloads;
+}
+
+// The folder as Windows names it, in UTF-16: a profile named in another
+// alphabet keeps its letters.
+TEST(WindowsDownloadFolder, KeepsTheSystemsOwnNameWhole) {
+    EXPECT_EQ(windowsDownloadFolder(false, std::wstring(L"C:\\Users\\Олена\\Downloads")),
+              L"C:\\Users\\Олена\\Downloads\\");
+    EXPECT_EQ(windowsDownloadFolder(false, std::wstring(L"C:\\Users\\Łukasz\\Pobrane/")),
+              L"C:\\Users\\Łukasz\\Pobrane/");
+    EXPECT_EQ(windowsDownloadFolder(true, std::wstring(L"C:\\Users\\Олена\\Downloads")), L"D:\\");
 }
 
 TEST(WindowsMachineKey, IsDrivesDSizeWhereItHasOne) {
@@ -58,6 +69,7 @@ TEST(WindowsMachineKey, WithoutDriveDTellsApartComputersOfOneModel) {
 TEST(DefaultDownloadFolder, IsAFolderOfThisComputer) {
     const std::string folder = defaultDownloadFolder();
     ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(fromFsPath(defaultDownloadPath()), folder);
     EXPECT_EQ(folder.back(), '\\') << folder;
     EXPECT_TRUE(std::filesystem::is_directory(toFsPath(folder))) << folder;
     std::error_code error;

@@ -224,6 +224,47 @@ TEST_F(Panel, ADownloadFolderTheFileCannotGiveBackWholeIsRefused) {
     }
 }
 
+// KSeF.INI holds CP1250: a typed folder with letters it cannot hold, or the
+// system's default named so (a profile "Олена"), would come back as "?". Both
+// are refused, saying why; Polish letters are CP1250's own.
+TEST_F(Panel, ADownloadFolderCP1250CannotHoldIsRefused) {
+    const std::string old = "\r\n  111111111  E:" + S + "\r\n";
+    dir.write("KSeF.INI", old);
+    const fs::path olena = dir.path() / fs::path(u8"Олена") / "Downloads" / "";
+    app.downloads.defaultAsked = true;
+    app.downloads.defaultPath = olena;
+    f.L1.caption = fromFsPath(olena);
+    const std::string refused =
+        pl("Nie zapisano ustawień: folder pobranych ma w nazwie znaki spoza strony kodowej 1250");
+
+    przKlik(app); // the default as shown; only the filing folder changes
+    f.CB.itemIndex = 3;
+    potKlik(app);
+    EXPECT_EQ(f.Psta.caption, refused);
+    EXPECT_TRUE(editorOpen());
+    EXPECT_EQ(ini(), old);
+
+    f.E1.caption = "C:" + S + "Users" + S + "?????" + S + "Pobrane";
+    f.E1Unheld = true; // as the window marks what it could not hold
+    potKlik(app);
+    EXPECT_EQ(f.Psta.caption, refused);
+    EXPECT_TRUE(editorOpen());
+    EXPECT_EQ(ini(), old);
+
+    const std::string lukasz = pl("C:") + S + "Users" + S + pl("Łukasz") + S + "Pobrane" + S;
+    f.E1.caption = lukasz;
+    f.E1Unheld = false;
+    potKlik(app);
+    EXPECT_FALSE(editorOpen());
+    EXPECT_EQ(f.L1.caption, lukasz);
+    TestApp next;
+    next.app.config.ProgramFolder = dir.str();
+    next.app.config.CompanyNip = kNip;
+    ReadSettings(next.app);
+    EXPECT_EQ(next.app.form.L1.caption, lukasz);
+    EXPECT_EQ(next.app.form.CB.itemIndex, 3);
+}
+
 // The housekeeping would take the filed documents there for downloads and
 // archive them.
 TEST_F(Panel, ADownloadFolderInsideTheCompanysKSeFFolderIsRefused) {

@@ -1,6 +1,7 @@
 #pragma once
 // Fakes of the ports for fast tests without a display.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "ports/canvas.h"
 #include "ports/clipboard.h"
 #include "ports/clock.h"
+#include "ports/folder_watch.h"
 #include "ports/printer.h"
 #include "ports/shell.h"
 #include "ports/window.h"
@@ -227,6 +229,24 @@ class FakeClock : public Clock {
     Date date{2026, 12, 17};
     // 2026-12-17 12:00:00 UTC; set apart from the date.
     std::chrono::system_clock::time_point time{std::chrono::seconds(1797508800)};
+};
+
+// The system's change notification, played by the test: it says "changed"
+// once the test has told it so.
+class FakeFolderWatch : public FolderWatch {
+  public:
+    bool watch(const std::filesystem::path& folder) override {
+        watched = folder;
+        return works;
+    }
+    bool changed() override {
+        const bool was = pending;
+        pending = false;
+        return was;
+    }
+    std::filesystem::path watched;
+    bool works = true;
+    bool pending = false;
 };
 
 // An application wired to fakes.

@@ -53,8 +53,9 @@ TEST(HousekeepingWindow, DownloadFolderSetInThePanelAndADocumentFiledThere) {
     fs::create_directories(folder.path() / "Pobrane");
     fs::copy_file(fs::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
                   folder.path() / "26" / "KSeF-Z.OKS");
-    StartEnvironment environment{folder.str() + "KSeF",
-                                 {"x", folder.str() + "26" + kSep + "KSeF", "2611", "3330007771", "Firma"}};
+    StartEnvironment environment{
+        folder.str() + "KSeF",
+        {"x", folder.str() + "26" + kSep + "KSeF", "2611", "3330007771", "Firma"}};
     MainWindow window(environment, MainWindow::Timer::Stopped);
     window.show();
     QCoreApplication::processEvents();
@@ -90,8 +91,9 @@ TEST(HousekeepingWindow, DownloadFolderSetInThePanelAndADocumentFiledThere) {
     QStringList lines;
     for (int i = 0; i < n; ++i)
         lines << history->item(i)->text();
-    EXPECT_TRUE(lines.contains(QString::fromUtf8(" Widzę i przenoszę do ") +
-                               toQString(folder.str() + "26" + kSep + "KSeF" + kSep + "11" + kSep)));
+    EXPECT_TRUE(
+        lines.contains(QString::fromUtf8(" Widzę i przenoszę do ") +
+                       toQString(folder.str() + "26" + kSep + "KSeF" + kSep + "11" + kSep)));
     EXPECT_TRUE(lines.contains(QStringLiteral(" ") + QString::fromLatin1(kUpper)));
     EXPECT_EQ(qobject_cast<QComboBox*>(window.widget("CBrej"))->currentText(),
               QStringLiteral(" 2611Z "));
@@ -106,6 +108,42 @@ TEST(HousekeepingWindow, DownloadFolderSetInThePanelAndADocumentFiledThere) {
     const QColor second = sheet.pixelColor(SheetToPixel(4, 0, sph), SheetToPixel(45 + 4, 2, sph));
     EXPECT_NE(first, second);
     EXPECT_NE(first, QColor(Qt::white));
+}
+
+// A folder typed with letters CP1250 cannot hold would come back from
+// KSeF.INI with "?" for them: refused, saying why; the editor keeps the text.
+TEST(HousekeepingWindow, AFolderTypedInAnotherAlphabetIsRefused) {
+    test::TempDir folder;
+    folder.enter();
+    StartEnvironment environment{
+        folder.str() + "KSeF",
+        {"x", folder.str() + "26" + kSep + "KSeF", "2611", "3330007771", "Firma"}};
+    MainWindow window(environment, MainWindow::Timer::Stopped);
+    window.show();
+    QCoreApplication::processEvents();
+    window.tick();
+    const std::string ini = folder.read("KSeF.INI");
+
+    clickLabel(window.widget("L1"));
+    auto* edit = qobject_cast<QLineEdit*>(window.widget("E1"));
+    const QString typed = toQString(folder.str()) + QString::fromUtf8("Олена");
+    type(edit, typed);
+    qobject_cast<QPushButton*>(window.widget("BBpot"))->click();
+    EXPECT_TRUE(edit->isVisible()) << "the editor stays open";
+    EXPECT_EQ(edit->text(), typed);
+    EXPECT_EQ(folder.read("KSeF.INI"), ini);
+    EXPECT_EQ(window.app().form.Psta.caption,
+              pl("Nie zapisano ustawień: folder pobranych ma w nazwie znaki spoza strony kodowej "
+                 "1250"));
+
+    // Polish letters are CP1250's own: saved as typed.
+    edit->selectAll();
+    const QString polish = toQString(folder.str()) + QString::fromUtf8("Żaneta");
+    type(edit, polish);
+    qobject_cast<QPushButton*>(window.widget("BBpot"))->click();
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(qobject_cast<QLabel*>(window.widget("L1"))->text(), polish);
+    EXPECT_NE(folder.read("KSeF.INI").find(fromQString(polish) + "\r\n"), std::string::npos);
 }
 
 } // namespace

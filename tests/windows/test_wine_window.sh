@@ -6,12 +6,18 @@
 #  2. a click marks a row and "Zaznacz" clears the marks (the history, copied
 #     line by line with Ctrl+C, says so, and the register is saved);
 #  3. an invoice PDF downloaded into drive D:, the default download folder,
-#     is filed beside its register entry;
+#     is filed beside its register entry within two ticks, though the folder
+#     keeps its time as Windows keeps it on FAT and exFAT (D: is the root of
+#     an exFAT volume mounted through FUSE where the test may mount one);
 #  4. a second KSeF.exe on the same company, under a Polish Windows (code page
 #     1250), saves without losing the entries the first one imported meanwhile;
 #  5. "Drukuj wszystko" writes one PDF page per sheet, to " Plik PDF" and,
 #     where Wine offers the test's own CUPS queue as a Windows printer, to it;
-#  6. "Koniec" ends every window, the English and the Polish ones.
+#  6. "Koniec" ends every window, the English and the Polish ones;
+#  7. without drive D:, the default download folder is the user's own: a
+#     download is filed from C:\users\Łukasz\Downloads, and, in a prefix of a
+#     user "Олена" whose name CP1250 cannot hold, from C:\users\Олена\Downloads,
+#     which the history says cannot be kept in KSeF.INI.
 # Every Wine step is bounded by timeout; every wait polls for its event.
 # Usage: bash test_wine_window.sh <folder of KSeF.exe and its DLLs> <repo root> [Linux KSeF]
 # Without the Linux program the purchases are compared with tests/data.
@@ -37,9 +43,13 @@ xvfb=""
 cupsd=""
 queue=KSeF_Wine_Test_$$
 pdfconf=/etc/cups/cups-pdf-$queue.conf # cups-pdf reads its settings only there
+loop=""
 cleanup() {
   exec 2>/dev/null # no word of the jobs that wineserver -k ends
   timeout 30 "$wineserver" -k 2>/dev/null
+  WINEPREFIX=$tmp/prefix-olena timeout 30 "$wineserver" -k 2>/dev/null
+  if mountpoint -q "$tmp/Pobrane" 2>/dev/null; then umount "$tmp/Pobrane" || umount -l "$tmp/Pobrane"; fi
+  [ -n "$loop" ] && losetup -d "$loop"
   [ -n "$cupsd" ] && kill "$cupsd" 2>/dev/null && wait "$cupsd" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
   rm -f "$pdfconf" "/var/log/cups/cups-pdf-${queue}_log"
@@ -111,23 +121,45 @@ fi
 
 # --- The display and the Wine prefix.
 start_xvfb "$tmp" || fail "Xvfb did not start"
-export WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-timeout 300 "$wine" wineboot --init >"$tmp/wineboot.log" 2>&1 || { cat "$tmp/wineboot.log"; fail "wineboot"; }
-# A crash ends with a backtrace in the log instead of a dialog that waits.
-timeout 120 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-  >>"$tmp/wineboot.log" 2>&1 || fail "reg add"
-# Drive D: is the program's default download folder on Windows.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A prefix of the Polish user Łukasz, and, meanwhile, one of a user whose name
+# CP1250 cannot hold: Wine names the profile's folder after $USER.
+new_prefix() { # prefix user downloads-folder
+  WINEPREFIX=$1 USER=$2 LOGNAME=$2 timeout 300 "$wine" wineboot --init >"$1.log" 2>&1 || return 1
+  # A crash ends with a backtrace in the log instead of a dialog that waits.
+  WINEPREFIX=$1 timeout 120 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
+    /t REG_DWORD /d 0 /f >>"$1.log" 2>&1 || return 1
+  # The profile's Downloads is a folder of the test's own.
+  mkdir -p "$3"
+  ln -sfn "$3" "$1/drive_c/users/$2/Downloads"
+}
+new_prefix "$tmp/prefix-olena" "Олена" "$tmp/olena-downloads" &
+olena_prefix=$!
+new_prefix "$tmp/prefix" "Łukasz" "$tmp/lukasz-downloads" || { cat "$tmp/prefix.log"; fail "wineboot"; }
+export WINEPREFIX=$tmp/prefix
+# Drive D: is the program's default download folder on Windows: the root of
+# an exFAT volume, as a USB drive, where the test may mount one.
 mkdir -p "$tmp/Pobrane"
+if [ "$(id -u)" = 0 ] && [ -c /dev/fuse ] && command -v mkfs.exfat >/dev/null &&
+  command -v mount.exfat-fuse >/dev/null && truncate -s 16M "$tmp/d.img" &&
+  mkfs.exfat "$tmp/d.img" >/dev/null 2>&1 && loop=$(losetup -f --show "$tmp/d.img" 2>/dev/null) &&
+  mount.exfat-fuse "$loop" "$tmp/Pobrane" >/dev/null 2>&1; then
+  drive_d="an exFAT volume"
+else
+  drive_d="a folder (no exFAT volume: needs root, a loop device, FUSE and exfat-fuse)"
+fi
 ln -sfn "$tmp/Pobrane" "$WINEPREFIX/dosdevices/d:"
-step "a fresh Wine prefix"
+step "a fresh Wine prefix of the user Łukasz; drive D: is $drive_d"
 
 # The program in a folder of its own, as shipped (KSeF.INI is written beside it).
 cp -r "$dist" "$tmp/prog"
 
-# Starts KSeF.exe under a locale in a working folder, on a company; sets $pid.
+# Starts KSeF.exe under a locale in a working folder, on a company, as the
+# user $wine_user (Wine takes the profile's folder from $USER); sets $pid.
+wine_user=Łukasz
 start_ksef() { # name locale work-folder data-prefix start-month
   mkdir -p "$3"
-  (cd "$3" && LC_ALL=$2 exec timeout -k 10 900 "$wine" "$tmp/prog/KSeF.exe" x "$(winpath "$4")" "$5" \
+  (cd "$3" && LC_ALL=$2 USER=$wine_user LOGNAME=$wine_user exec timeout -k 10 900 "$wine" "$tmp/prog/KSeF.exe" x "$(winpath "$4")" "$5" \
     3330007771 "Firma Testowa") >"$tmp/ksef-$1.log" 2>&1 &
   pid=$!
 }
@@ -308,12 +340,21 @@ step "marked and cleared"
 name=5213017228-20261120-77ff66ee55dd-ac.pdf
 filed="$co/26/KSeF/11/5213017228-20261120-77FF66EE55DD-AC.PDF"
 { printf '%%PDF-1.7\n'; head -c 60000 /dev/urandom; printf '\n%%%%EOF\n'; } >"$tmp/invoice.pdf"
+# Windows keeps the folder's time on FAT and exFAT: set back as it was.
+kept=$(stat -c %Y "$tmp/Pobrane")
+wait_ticks "$wa" 2 || fail "the window stopped ticking" # the folder read as it is
+before=$(ticks "$wa")
 cp "$tmp/invoice.pdf" "$tmp/Pobrane/$name.part"
 mv "$tmp/Pobrane/$name.part" "$tmp/Pobrane/$name"
+touch -d "@$kept" "$tmp/Pobrane"
 wait_until 60 test -f "$filed" -a ! -e "$tmp/Pobrane/$name" ||
   fail "the download was not filed: $(ls -R "$co/26" "$tmp/Pobrane")"
+after=$(ticks "$wa")
 same_file "$filed" "$tmp/invoice.pdf" || fail "the filed copy differs"
-step "the download was filed"
+# Seen by the first tick after it came, filed by the second; the caption,
+# read at any moment of a tick, may show one more.
+[ $((after - before)) -le 3 ] || fail "filed after $((after - before)) ticks"
+step "the download was filed from a drive D: that keeps its time, $((after - before)) ticks after it came"
 
 # --- Window B on the same company, Polish Windows. Another company's sales
 # table pauses both windows' import; a new purchase table copied meanwhile is
@@ -362,6 +403,41 @@ end_window() { # window pid
 end_window "$wb" "$b"
 end_window "$wa" "$a"
 step "Koniec ended both windows"
+
+# --- Without drive D: the default download folder is the user's own: a
+# download is filed from C:\users\Łukasz\Downloads (Polish letters are
+# CP1250's), and from C:\users\Олена\Downloads (whose name it cannot hold:
+# watched under Windows' own name, and the history says so).
+rm "$WINEPREFIX/dosdevices/d:"
+file_default_download() { # window-name downloads-folder serial
+  local number filed_copy w p
+  number=$(printf '5213017228-20261121-%012X-%02d' "$3" "$3")
+  filed_copy="$co/26/KSeF/11/$number.PDF"
+  start_ksef "$1" pl_PL.UTF-8 "$tmp/work-$1" "$co/26/KSeF" 2611
+  p=$pid
+  wait_for_new_window "$p" || fail "no window for the user's own download folder"
+  w=$window
+  { printf '%%PDF-1.7\n'; head -c 50000 /dev/urandom; printf '\n%%%%EOF\n'; } >"$tmp/$number.pdf"
+  cp "$tmp/$number.pdf" "$2/$number.pdf.part"
+  mv "$2/$number.pdf.part" "$2/$number.pdf"
+  wait_until 60 test -f "$filed_copy" -a ! -e "$2/$number.pdf" ||
+    fail "not filed from $2: $(ls -R "$co/26/KSeF/11" "$2")"
+  same_file "$filed_copy" "$tmp/$number.pdf" || fail "the filed copy differs"
+  window=$w
+  pid=$p
+}
+file_default_download d "$tmp/lukasz-downloads" 1
+end_window "$window" "$pid"
+step "filed from C:\users\Łukasz\Downloads"
+wait "$olena_prefix" || { cat "$tmp/prefix-olena.log"; fail "wineboot of the prefix of Олена"; }
+WINEPREFIX=$tmp/prefix-olena wine_user=Олена file_default_download e "$tmp/olena-downloads" 2
+we=$window
+e_pid=$pid
+wait_until 90 history_shows "$we" 12 " Folder pobranych ma w nazwie znaki spoza strony kodowej 1250:" \
+  '    C:\users\?????\Downloads\' " Pilnuję go, ale KSeF.INI go nie zapisze." ||
+  fail "the history does not say that KSeF.INI cannot keep the folder: [$history]"
+WINEPREFIX=$tmp/prefix-olena end_window "$we" "$e_pid"
+step "filed from C:\users\Олена\Downloads, and said that KSeF.INI cannot keep it"
 
 # --- Printing: a company with 81 purchases of this month, three sheets.
 ym=$(date +%y%m)
