@@ -281,6 +281,9 @@ void endKlik(App& app) {
 
 void A4LKlik(App& app) {
     ResumeImport(app);
+    // A click that ends on no entry leaves no mark waiting: PointedEntry may
+    // later name another entry (the housekeeping shows a filed document's).
+    app.shell.PendingClick = false;
     if (app.form.Pusu.visible) {
         app.form.Pusu.visible = false;
         return;
