@@ -472,8 +472,12 @@ TEST_F(PdfFile, AFileThatCannotTakeItsNameLeavesTheOlderOneInPlace) {
         EXPECT_FALSE(file.complete([] { return false; }));
         EXPECT_FALSE(file.reason().empty());
         EXPECT_EQ(j.files(), before);
-        if (c.older) EXPECT_EQ(j.read("KSeF-2601Z-3.PDF"), c.older);
-        if (c.backup) EXPECT_EQ(j.read("KSeF-2601Z-3.BAK"), c.backup);
+        if (c.older) {
+            EXPECT_EQ(j.read("KSeF-2601Z-3.PDF"), c.older);
+        }
+        if (c.backup) {
+            EXPECT_EQ(j.read("KSeF-2601Z-3.BAK"), c.backup);
+        }
     }
 }
 
