@@ -13,7 +13,7 @@ src=$(realpath "$2")
 # shellcheck source=print_helpers.sh
 . "$src/tests/scripts/print_helpers.sh"
 for tool in Xvfb xdotool xclip socat pdfinfo; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/setup.sh installs it)"; exit 1; }
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/setup.sh installs it)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
@@ -28,9 +28,11 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
-  echo "FAIL: $*"
-  [ -f "$work/ksef.log" ] && cat "$work/ksef.log"
-  exit 1
+  {
+    echo "FAIL: $*"
+    [ -f "$work/ksef.log" ] && cat "$work/ksef.log"
+  } >&2
+  stop_test
 }
 wait_until() { # seconds command...
   local deadline=$((SECONDS + $1))
