@@ -45,54 +45,42 @@ struct Folder {
     }
 };
 
-// Every tick while nothing arrives: the folder has not changed.
-void BM_HousekeepingScan20000Unrelated(benchmark::State& state) {
+// Scans of the folder, tick after tick, by the program's clock standing
+// still: `readWhole` forgets the listing before each, as a change does.
+void scans(benchmark::State& state, FolderWatch* watch, bool readWhole) {
     Folder folder;
     test::TestApp t;
     App& app = t.app;
+    app.ports.folderWatch = watch;
     app.form.L1.caption = fromFsPath(folder.dir.path());
     app.shell.TickCount = 5;
     app.shell.IdleLimit = 540;
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (readWhole) app.downloads.listing = {};
         Housekeeping(app);
+    }
     if (!app.form.LBhis.items.empty() || !app.shell.BusyTag.empty())
         state.SkipWithError("the scan found a document");
+}
+
+// Every tick while nothing arrives: the folder has not changed.
+void BM_HousekeepingScan20000Unrelated(benchmark::State& state) {
+    scans(state, nullptr, false);
 }
 BENCHMARK(BM_HousekeepingScan20000Unrelated)->Unit(benchmark::kMillisecond);
 
 // The same with the system's change notification, as the program runs: the
-// scan asks it too, where the folder's time alone cannot be trusted.
+// scan asks it too, since the folder's time cannot always be trusted.
 void BM_HousekeepingScan20000UnrelatedWatched(benchmark::State& state) {
-    Folder folder;
-    test::TestApp t;
     SystemFolderWatch watch;
-    App& app = t.app;
-    app.ports.folderWatch = &watch;
-    app.form.L1.caption = fromFsPath(folder.dir.path());
-    app.shell.TickCount = 5;
-    app.shell.IdleLimit = 540;
-    for (auto _ : state)
-        Housekeeping(app);
-    if (!app.form.LBhis.items.empty() || !app.shell.BusyTag.empty())
-        state.SkipWithError("the scan found a document");
+    scans(state, &watch, false);
 }
 BENCHMARK(BM_HousekeepingScan20000UnrelatedWatched)->Unit(benchmark::kMillisecond);
 
 // The first scan, every scan in the seconds after a file arrives and the
 // backstop's read every few seconds: the folder is read whole.
 void BM_HousekeepingScan20000UnrelatedReadWhole(benchmark::State& state) {
-    Folder folder;
-    test::TestApp t;
-    App& app = t.app;
-    app.form.L1.caption = fromFsPath(folder.dir.path());
-    app.shell.TickCount = 5;
-    app.shell.IdleLimit = 540;
-    for (auto _ : state) {
-        app.downloads.listing = {};
-        Housekeeping(app);
-    }
-    if (!app.form.LBhis.items.empty() || !app.shell.BusyTag.empty())
-        state.SkipWithError("the scan found a document");
+    scans(state, nullptr, true);
 }
 BENCHMARK(BM_HousekeepingScan20000UnrelatedReadWhole)->Unit(benchmark::kMillisecond);
 
