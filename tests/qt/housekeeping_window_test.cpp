@@ -111,7 +111,7 @@ TEST(HousekeepingWindow, DownloadFolderSetInThePanelAndADocumentFiledThere) {
 }
 
 // A folder typed with letters CP1250 cannot hold would come back from
-// KSeF.INI with "?" for them: refused, saying why; the editor keeps the text.
+// KSeF.INI with "?" for them: refused, saying why; the editor stays open.
 TEST(HousekeepingWindow, AFolderTypedInAnotherAlphabetIsRefused) {
     test::TempDir folder;
     folder.enter();
@@ -130,7 +130,9 @@ TEST(HousekeepingWindow, AFolderTypedInAnotherAlphabetIsRefused) {
     type(edit, typed);
     qobject_cast<QPushButton*>(window.widget("BBpot"))->click();
     EXPECT_TRUE(edit->isVisible()) << "the editor stays open";
-    EXPECT_EQ(edit->text(), typed);
+    // It shows the folder as KSeF.INI would give it back.
+    EXPECT_EQ(edit->text(), toQString(fromQString(typed)));
+    EXPECT_NE(edit->text(), typed);
     EXPECT_EQ(folder.read("KSeF.INI"), ini);
     EXPECT_EQ(window.app().form.Psta.caption,
               pl("Nie zapisano ustawień: folder pobranych ma w nazwie znaki spoza strony kodowej "
