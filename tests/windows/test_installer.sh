@@ -127,24 +127,30 @@ done < <(find "$out/KSeF" -type f)
 
 echo "-- the icon and the version of KSeF.exe and of the installer"
 icons() { icotool -l "$1" | sed 's/--index=[0-9]* //'; }
+# The strings of a version resource, one a line (key, then value).
+version_strings() {
+  wrestool -x --raw --type=version "$1" | iconv -c -f UTF-16LE -t UTF-8 | tr '\0' '\n' | grep -v '^$'
+}
+value_of() { grep -A1 "$1\$" "$2" | sed -n 2p; } # key file
 for exe in "$out/KSeF/KSeF.exe" "$out/KSeF-instalator.exe"; do
   name=$(basename "$exe")
   rm -f "$tmp/icon.ico"
   wrestool -x --type=group_icon "$exe" >"$tmp/icon.ico" 2>/dev/null || true
   check "$name carries another icon than packaging/windows/KSeF.ico" \
     diff <(icons "$root/packaging/windows/KSeF.ico") <(icons "$tmp/icon.ico" 2>/dev/null)
-  strings -el <(wrestool -x --type=version "$exe" 2>/dev/null) >"$tmp/version.txt"
-  for field in FileVersion ProductVersion; do
-    check "$name: $field is not $version" grep -qx -A1 "$field" "$tmp/version.txt"
-    check "$name: $field is not $version" \
-      bash -c '[ "$(grep -x -A1 "$1" "$2" | tail -n 1)" = "$3" ]' _ "$field" "$tmp/version.txt" "$version"
+  version_strings "$exe" >"$tmp/version.txt" || true
+  for key in FileVersion ProductVersion; do
+    check "$name: $key is not $version: $(value_of $key "$tmp/version.txt")" \
+      [ "$(value_of $key "$tmp/version.txt")" = "$version" ]
   done
-  check "$name has no publisher" grep -q '^ORV Systemy Ksi' "$tmp/version.txt"
+  check "$name: the publisher is $(value_of CompanyName "$tmp/version.txt")" \
+    [ "$(value_of CompanyName "$tmp/version.txt")" = "ORV Systemy Księgowe" ]
 done
 check "KSeF.exe's icon is not IDI_ICON1, which Qt gives its windows" \
-  grep -q -- '--name=.IDI_ICON1.' <(wrestool -l --type=group_icon "$out/KSeF/KSeF.exe")
-check "KSeF.exe has no description" \
-  grep -q 'import listy faktur do rejestr' <(strings -el <(wrestool -x --type=version "$out/KSeF/KSeF.exe"))
+  grep -q -- "--name='IDI_ICON1'" <(wrestool -l --type=group_icon "$out/KSeF/KSeF.exe")
+version_strings "$out/KSeF/KSeF.exe" >"$tmp/version.txt"
+check "KSeF.exe's description is $(value_of FileDescription "$tmp/version.txt")" \
+  [ "$(value_of FileDescription "$tmp/version.txt")" = "KSeF – import listy faktur do rejestrów programu ORV" ]
 
 start_xvfb "$tmp"
 if ! timeout 120 "$wine" wineboot --init >"$tmp/wineboot.log" 2>&1; then
