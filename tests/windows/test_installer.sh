@@ -73,6 +73,8 @@ inodes() { (cd "$1" && find . -type f -printf '%i %p\n' | sort -k2); }
 reg_key() { # hive key, as the hive writes it
   KEY="[$2]" awk 'index($0, ENVIRON["KEY"]) == 1 { on = 1; next } /^\[/ { on = 0 } on' "$1"
 }
+registered() { [ -n "$(reg_key "$1" "$uninstall_key")" ]; } # hive
+not_registered() { [ -z "$(reg_key "$1" "$uninstall_key")" ]; } # hive
 # Ends the program started in the background, and Wine's processes with it.
 end_program() {
   timeout 30 "$wineserver" -k || true
@@ -191,8 +193,7 @@ check "the Start-menu entry does not start the demo" \
   grep -qxF -- "--demo" <(strings -el "$my_menu/KSeF (demo).lnk" 2>/dev/null)
 reg_key "$WINEPREFIX/user.reg" "$uninstall_key" >"$tmp/key.txt"
 check "the uninstaller is not registered under HKCU" [ -s "$tmp/key.txt" ]
-check "something was registered under HKLM" bash -c '[ -z "$(reg_key "$1" "$2")" ]' _ \
-  "$WINEPREFIX/system.reg" "$uninstall_key"
+check "something was registered under HKLM" not_registered "$WINEPREFIX/system.reg"
 mine_reg=${mine_windows//\\/\\\\}
 for line in "\"DisplayVersion\"=\"$version\"" '"Publisher"="ORV Systemy Ksi\x119gowe"' \
   "\"DisplayIcon\"=\"$mine_reg\\\\KSeF.exe,0\"" \
@@ -229,8 +230,7 @@ status=$(run_exit "$tmp/busy-uninstall.log" "$mine_windows\\Odinstaluj.exe" /S "
 check "the uninstaller beside the running program answered $status, not 32" [ "$status" -eq 32 ]
 check "the program ended meanwhile" running
 check "a file was replaced or removed while the program ran" diff "$tmp/before.txt" <(inodes "$mine")
-check "the uninstall key went while the program ran" bash -c '[ -n "$(reg_key "$1" "$2")" ]' _ \
-  "$WINEPREFIX/user.reg" "$uninstall_key"
+check "the uninstall key went while the program ran" registered "$WINEPREFIX/user.reg"
 end_program
 check "the program changed KSeF.INI" cmp -s "$tmp/KSeF.INI" "$mine/KSeF.INI"
 status=$(run_exit "$tmp/install2.log" "$out/KSeF-instalator.exe" /S)
@@ -265,10 +265,12 @@ check "the program without a company wrote into the current folder: $(ls "$tmp/b
 check "the program without a company wrote into its folder" diff "$tmp/before.txt" <(inodes "$mine")
 
 echo "-- the menu entry's demo"
-temp="$WINEPREFIX/drive_c/users/$user/AppData/Local/Temp"
+temp_windows=$(timeout 60 "$wine" cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
+temp=$(timeout 60 "$wine" winepath -u "$temp_windows" 2>/dev/null | tr -d '\r')
+temp=${temp%/}
 mkdir -p "$temp/ksef-demo/26"
 echo "an earlier demo's register" >"$temp/ksef-demo/26/KSeF-Z.OKS"
-timeout 300 "$wine" "$mine_windows\\KSeF.exe" --demo >"$tmp/demo.log" 2>&1 &
+(timeout 300 "$wine" "$mine_windows\\KSeF.exe" --demo >"$tmp/demo.log" 2>&1) 2>/dev/null &
 pid=$!
 for _ in $(seq 1 600); do
   [ -f "$temp/ksef-demo/26/KSeF-Z.TXT" ] && [ ! -e "$temp/ksef-demo/26/KSeF.OKS" ] && break
@@ -291,8 +293,7 @@ left="(the folder is gone)"
 check "the uninstaller left or took other files than KSeF.INI: $left" [ "$left" = "KSeF.INI" ]
 check "the uninstaller changed KSeF.INI" cmp -s "$tmp/KSeF.INI" "$mine/KSeF.INI"
 check "the Start-menu entry is left" [ ! -e "$my_menu/KSeF (demo).lnk" ]
-check "the uninstaller is still registered" bash -c '[ -z "$(reg_key "$1" "$2")" ]' _ \
-  "$WINEPREFIX/user.reg" "$uninstall_key"
+check "the uninstaller is still registered" not_registered "$WINEPREFIX/user.reg"
 
 echo "-- for all users: Program Files, HKLM, and KSeF.INI the one file users write"
 # icacls.exe's stand-in writes its command line to C:\icacls.log and answers
@@ -348,8 +349,7 @@ check "the uninstaller for all users answered $status" [ "$status" -eq 0 ]
 left="(the folder is gone)"
 [ -d "$all" ] && left=$(cd "$all" && find . -mindepth 1 | sed 's|^\./||' | sort)
 check "the uninstaller for all users left or took other files than KSeF.INI: $left" [ "$left" = "KSeF.INI" ]
-check "the uninstaller for all users is still registered" bash -c '[ -z "$(reg_key "$1" "$2")" ]' _ \
-  "$WINEPREFIX/system.reg" "$uninstall_key"
+check "the uninstaller for all users is still registered" not_registered "$WINEPREFIX/system.reg"
 check "the Start-menu entry for all users is left" [ ! -e "$all_menu/KSeF (demo).lnk" ]
 
 [ $fail -eq 0 ] && echo "installer, program and uninstaller as expected"
