@@ -32,11 +32,11 @@ trap cleanup EXIT
 
 . "$here/../scripts/x11_helpers.sh"
 start_xvfb "$tmp" || { echo "Xvfb did not start"; exit 1; }
+# The wineserver of a desktop session: up before the program, for every run.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p
 timeout 120 "$wine" wineboot --init >"$tmp/wineboot.log" 2>&1 ||
   { echo "Wine could not set up its prefix:"; cat "$tmp/wineboot.log"; exit 1; }
-# The wineserver of a desktop session: up before the program, for every run.
-"$wineserver" -p
-timeout 120 "$wineserver" -w || true
 
 # The program on a company with a purchase register, as the accounting
 # program starts it.
@@ -54,17 +54,21 @@ timed() {
 # A first run of each, not counted: Wine builds its caches of a program.
 timed "$build/KSeF.exe" x "$prefix_windows" 2601 3330007771 "Firma Testowa" >/dev/null
 timed "$build/bench/minimal_window.exe" >/dev/null
-program=() minimal=()
+program=() minimal=() programCpu=() minimalCpu=()
 for _ in $(seq 1 "$runs"); do
-  read -r wall _ < <(timed "$build/KSeF.exe" x "$prefix_windows" 2601 3330007771 "Firma Testowa") ||
+  read -r wall cpu < <(timed "$build/KSeF.exe" x "$prefix_windows" 2601 3330007771 "Firma Testowa") ||
     exit 1
-  program+=("$wall")
-  read -r wall _ < <(timed "$build/bench/minimal_window.exe") || exit 1
-  minimal+=("$wall")
+  program+=("$wall") programCpu+=("$cpu")
+  read -r wall cpu < <(timed "$build/bench/minimal_window.exe") || exit 1
+  minimal+=("$wall") minimalCpu+=("$cpu")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 p=$(median "${program[@]}") m=$(median "${minimal[@]}")
 echo "Under Wine, window mapped after start, median of $runs (ms): KSeF.exe $p," \
   "minimal Qt window $m, ratio $(ratio "$p" "$m"); KSeF.exe adds $((p - m)) ms"
+pc=$(median "${programCpu[@]}") mc=$(median "${minimalCpu[@]}")
+# On a loaded machine the wall time is mostly waiting; the CPU time is not.
+echo "  CPU time of the program's process until then (ms): KSeF.exe $pc, minimal $mc," \
+  "ratio $(ratio "$pc" "$mc")"
 echo "  every run, KSeF.exe: ${program[*]}; minimal: ${minimal[*]}"
