@@ -53,6 +53,7 @@ void scans(benchmark::State& state, FolderWatch* watch, bool readWhole) {
     App& app = t.app;
     app.ports.folderWatch = watch;
     app.form.L1.caption = fromFsPath(folder.dir.path());
+    app.config.DataPrefix = fromFsPath(folder.dir.path() / "26" / "KSeF"); // a company's
     app.shell.TickCount = 5;
     app.shell.IdleLimit = 540;
     for (auto _ : state) {

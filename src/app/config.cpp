@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "app/company.h"
 #include "app/platform.h"
 #include "app/settings_file.h"
 #include "core/app.h"
@@ -69,6 +70,8 @@ void ReadCommandLine(App& app, const StartEnvironment& environment) {
         }
     }
     if (c.StartMonth.size() != 4) c.StartMonth = "2601";
+    c.Demo = environment.demo;
+    c.DemoFailure = environment.demoFailure;
 }
 
 std::string ComputeMachineKey() {
@@ -100,11 +103,12 @@ void ReadSettings(App& app) {
 
     std::vector<std::string> lines;
     bool readable = readTextLines(c.IniFileName, lines);
-    if (!readable) {
+    // Without a company no file is made: the defaults stand until one is open.
+    if (!readable && HasCompany(app)) {
         std::ofstream(toFsPath(c.IniFileName), std::ios::binary | std::ios::app);
         readable = readTextLines(c.IniFileName, lines);
     }
-    c.SettingsUnusable = !readable;
+    c.SettingsUnusable = !readable && HasCompany(app);
     for (const std::string& raw : lines) {
         std::string line = cut(raw);
         if (!c.CompanyNip.empty() && line.find(c.CompanyNip) == 2)

@@ -6,6 +6,7 @@
 #include <map>
 #include <system_error>
 
+#include "app/company.h"
 #include "app/platform.h"
 #include "core/app.h"
 #include "core/busy.h"
@@ -306,6 +307,7 @@ std::string DownloadFolderOf(const std::string& caption) {
 }
 
 void Housekeeping(App& app, const DownloadReader& read) {
+    if (!HasCompany(app)) return; // no filing folders: the downloads stay where they are
     DownloadsState& state = app.downloads;
     if (IsBusy(app) || state.scanning) return;
     const std::string downloads = DownloadFolderOf(app.form.L1.caption);
