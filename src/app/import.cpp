@@ -46,6 +46,19 @@ std::string withCrLf(std::string text) {
     return out;
 }
 
+// Only the table that was imported leaves the clipboard: one copied in the
+// meantime (the next page of the list) stays there for the next tick. The
+// system is asked afresh, since the notice of another program's copy may
+// still be on its way.
+enum class Emptying { Emptied, Replaced, Busy };
+Emptying emptyClipboardOf(App& app, const std::string& table) {
+    if (ClipboardBusy(app)) return Emptying::Busy;
+    const bool same = withCrLf(app.ports.clipboard.freshText()) == table;
+    if (same) app.ports.clipboard.setText("");
+    ReleaseClipboard(app);
+    return same ? Emptying::Emptied : Emptying::Replaced;
+}
+
 // A table that cannot go into the register stays on the clipboard, and the
 // import waits for the user's click, as for the tables it refuses.
 void keepTable(App& app) {
@@ -91,7 +104,8 @@ void ImportClipboard(App& app) {
         return;
     case TableOutcome::NoRows:
         ShowStatus(app, pl("Nic nie widzę w schowku"));
-        CopyToClipboard(app, "");
+        // What was copied meanwhile waits for no click.
+        if (emptyClipboardOf(app, text) == Emptying::Replaced) ClearBusy(app);
         return;
     case TableOutcome::Rows:
         break;
@@ -142,7 +156,7 @@ void ImportClipboard(App& app) {
     shell.ColourBackTick = shell.TickCount + 5;
     bool paused = false;
     if (added == 0) {
-        CopyToClipboard(app, "");
+        emptyClipboardOf(app, text);
         app.form.colour = clGreen;
     } else {
         // The register first: the hint list never lists what the register lacks.
@@ -159,7 +173,7 @@ void ImportClipboard(App& app) {
         const SaveOutcome saved = SaveRegister(app, redo);
         if (saved == SaveOutcome::Saved || saved == SaveOutcome::SavedAfterReload) {
             WriteHintList(app);
-            CopyToClipboard(app, "");
+            emptyClipboardOf(app, text);
             app.form.colour = rows.size() < 50 ? clLime : clRed;
         } else {
             // The sheet shows what the file holds. A register busy in another

@@ -465,6 +465,70 @@ TEST_F(Import, BusyTagGuardsTheRowsAgainstReentry) {
     EXPECT_GT(reentered, 0);
 }
 
+// The next page of the list copied while the import saves (here while the
+// register file is written) stays on the clipboard and is imported in its
+// turn; only the table that was imported leaves the clipboard. The same for
+// an import that found nothing new or no rows at all.
+Import* copying = nullptr;
+std::string nextPage;
+
+TEST_F(Import, ATableCopiedDuringTheImportIsImportedInItsTurn) {
+    const std::string page1 = table('Z', {purchase("12.12.2026", 1), purchase("11.12.2026", 2)});
+    const std::string page3 = table('Z', {purchase("10.12.2026", 3), purchase("09.12.2026", 4)});
+    copy(page1);
+    ImportClipboard(app);
+    ASSERT_EQ(registerOf('Z').size(), 2u);
+
+    struct Case {
+        std::string name, copied;
+        bool duringSave;
+    } cases[] = {
+        {"new rows, copied while the register is saved",
+         table('Z', {purchase("12.12.2026", 5), purchase("11.12.2026", 6)}), true},
+        {"nothing new", page1, false},
+        {"no rows", table('Z', {}), false},
+    };
+    int serial = 10;
+    for (const Case& c : cases) {
+        const Row a = purchase("08.12.2026", serial++), b = purchase("07.12.2026", serial++);
+        const std::string next = table('Z', {a, b});
+        copying = this;
+        nextPage = next;
+        int pumps = 0;
+        if (c.duringSave) {
+            saveStepHook = [](SaveStep step) {
+                if (step == SaveStep::WriteTemp && copying) {
+                    copying->copy(nextPage);
+                    copying = nullptr;
+                }
+                return true;
+            };
+        } else {
+            t.window.onPump = [&] {
+                if (++pumps == 1) copy(next);
+            };
+        }
+        copy(c.copied);
+        ImportClipboard(app);
+        saveStepHook = nullptr;
+        t.window.onPump = nullptr;
+        copying = nullptr;
+        EXPECT_EQ(t.clipboard.content, next) << c.name << ": the next page is not emptied unread";
+
+        const size_t before = registerOf('Z').size();
+        if (app.shell.BusyTag == "xS") ResumeImport(app);
+        ImportClipboard(app);
+        const std::vector<TInvoice> z = registerOf('Z');
+        EXPECT_EQ(z.size(), before + 2) << c.name << ": the next page is imported in its turn";
+        for (const Row& r : {a, b})
+            EXPECT_EQ(std::count_if(z.begin(), z.end(),
+                                    [&](const TInvoice& e) { return e.ksefNo.str() == r.ksefNo; }),
+                      1)
+                << c.name;
+        EXPECT_EQ(t.clipboard.content, "") << c.name;
+    }
+}
+
 TEST(MonthTalliesText, GroupsByQuarter) {
     std::array<int, 13> tallies{};
     tallies[0] = 9;

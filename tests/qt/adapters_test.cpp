@@ -122,6 +122,29 @@ TEST(QtClipboardTest, EveryDecomposedLetterOfCp1250IsComposed) {
     EXPECT_GE(decomposed, 70);
 }
 
+// The table that the import read leaves the clipboard only while the
+// clipboard still holds it: asked of the system, not of the last fetch, since
+// the notice of another program's copy may still be on its way.
+TEST(QtClipboardTest, FreshTextAsksTheSystem) {
+    QtClipboard clipboard(QtClipboard::ChangeNotices::Trusted);
+    QGuiApplication::clipboard()->setText(QStringLiteral("strona 2"));
+    EXPECT_EQ(clipboard.text(), "strona 2");
+    {
+        // A copy whose notice has not come yet.
+        const QSignalBlocker quiet(QGuiApplication::clipboard());
+        QGuiApplication::clipboard()->setText(QStringLiteral("strona 3"));
+    }
+    EXPECT_EQ(clipboard.text(), "strona 2") << "between notices the last fetch serves";
+    EXPECT_EQ(clipboard.freshText(), "strona 3");
+    EXPECT_EQ(clipboard.text(), "strona 3") << "and the fresh text serves from then on";
+    {
+        const QSignalBlocker quiet(QGuiApplication::clipboard());
+        QGuiApplication::clipboard()->clear();
+    }
+    EXPECT_EQ(clipboard.freshText(), "");
+    EXPECT_FALSE(clipboard.hasText());
+}
+
 TEST(QtShellTest, WebAddressesStayAddressesAndPathsBecomeFiles) {
     struct Case {
         const char* target;
