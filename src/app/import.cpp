@@ -59,6 +59,17 @@ Emptying emptyClipboardOf(App& app, const std::string& table) {
     return same ? Emptying::Emptied : Emptying::Replaced;
 }
 
+// Values shortened to their field, then the rows not stored, each with its
+// reason: the last word is the failure.
+void reportRows(App& app, const TableReading& table) {
+    if (table.notes.empty() && table.refusedRows.empty()) return;
+    ShowBlankLine(app);
+    for (const std::string& line : table.notes)
+        ShowStatus(app, line);
+    for (const std::string& line : table.refusedRows)
+        ShowStatus(app, line);
+}
+
 // A table that cannot go into the register stays on the clipboard, and the
 // import waits for the user's click, as for the tables it refuses.
 void keepTable(App& app) {
@@ -107,6 +118,14 @@ void ImportClipboard(App& app) {
         // What was copied meanwhile waits for no click.
         if (emptyClipboardOf(app, text) == Emptying::Replaced) ClearBusy(app);
         return;
+    case TableOutcome::RowsRefused:
+        // Every row is named with its reason: the table is done with.
+        reportRows(app, table);
+        emptyClipboardOf(app, text);
+        shell.ColourBackTick = shell.TickCount + 5;
+        app.form.colour = kFailureColour;
+        ClearBusy(app);
+        return;
     case TableOutcome::Rows:
         break;
     }
@@ -152,7 +171,7 @@ void ImportClipboard(App& app) {
     ShowStatus(app, MonthTalliesText(tallies));
 
     // The table leaves the clipboard only once its rows are safe in the
-    // register.
+    // register, or named in the history where they cannot be stored.
     shell.ColourBackTick = shell.TickCount + 5;
     bool paused = false;
     if (added == 0) {
@@ -184,6 +203,8 @@ void ImportClipboard(App& app) {
             paused = saved != SaveOutcome::Refused;
         }
     }
+    reportRows(app, table);
+    if (!table.refusedRows.empty()) app.form.colour = kFailureColour;
     app.sheet.CurrentSheet = 0;
     BuildSheet(app);
     if (paused) shell.BusyTag = "xS";

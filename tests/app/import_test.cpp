@@ -301,7 +301,8 @@ TEST_F(Import, RefusedTablesLeaveEverythingAsItWas) {
     EXPECT_FALSE(has("KSeF-Z.TXT"));
     EXPECT_EQ(t.clipboard.content, text);
     EXPECT_EQ(app.shell.BusyTag, "xS");
-    EXPECT_TRUE(logged(pl("Zła data zapisu w KSeF: \"10.19.2026\", tabela pominięta.")));
+    EXPECT_TRUE(logged(
+        pl("Wiersz 2, faktura FV/2: zła data zapisu w KSeF \"10.19.2026\", tabela pominięta.")));
 }
 
 TEST_F(Import, ImportBeyondTheRegisterLimitIsRefused) {
@@ -348,8 +349,8 @@ TEST_F(Import, ATableSortedOldestFirstAddsNoDuplicates) {
     copy(table('Z', {purchase("11.12.2026", 2), purchase("10.12.2026", 1)}));
     ImportClipboard(app);
     app.form.LBhis.items.clear();
-    copy(table('Z', {purchase("10.12.2026", 1), purchase("11.12.2026", 2),
-                     purchase("12.12.2026", 3)}));
+    copy(table('Z',
+               {purchase("10.12.2026", 1), purchase("11.12.2026", 2), purchase("12.12.2026", 3)}));
     ImportClipboard(app);
     EXPECT_TRUE(logged(pl("Wczytano: 3, pominięte: 2, nowe: 1")));
     std::vector<std::string> order;
@@ -527,6 +528,85 @@ TEST_F(Import, ATableCopiedDuringTheImportIsImportedInItsTurn) {
                 << c.name;
         EXPECT_EQ(t.clipboard.content, "") << c.name;
     }
+}
+
+// The rows that can be stored are imported; a row with an amount the record
+// cannot hold is named in the history and stored nowhere, and the window
+// shows a failure. A shortened identifier is said with what it was.
+TEST_F(Import, RowsThatCannotBeStoredAreNamedAndTheOthersImported) {
+    Row large = purchase("11.12.2026", 2);
+    large.net = toCp1250("10\u202F569\u202F105,69");
+    large.gross = toCp1250("13\u202F000\u202F000,00\u202FPLN");
+    large.vat = toCp1250("2\u202F430\u202F894,31");
+    Row french = purchase("10.12.2026", 3);
+    french.id = "FR40303265045";
+    Row grouped = purchase("09.12.2026", 4);
+    grouped.gross = toCp1250("1\u202F234,50\u202FPLN");
+    const std::string text = table('Z', {purchase("12.12.2026", 1), large, french, grouped});
+    copy(text);
+    ImportClipboard(app);
+
+    const std::vector<TInvoice> z = registerOf('Z');
+    ASSERT_EQ(z.size(), 3u);
+    for (const TInvoice& e : z)
+        EXPECT_NE(e.ksefNo.str(), large.ksefNo) << "never stored cut";
+    EXPECT_EQ(z[0].gross.str(), "1234,50");
+    EXPECT_EQ(z[1].partyId.str(), "4030326504");
+    EXPECT_TRUE(logged(pl("Wczytano: 3, pominięte: 0, nowe: 3")));
+    EXPECT_TRUE(logged(pl("Odrzucony wiersz 2, faktura FV/2: kwota netto "
+                          "\"10\u00A0569\u00A0105,69\" nie mieści się w rejestrze.")))
+        << ::testing::PrintToString(t.history());
+    EXPECT_TRUE(logged(pl(
+        "Wiersz 3, faktura FV/3: identyfikator \"FR40303265045\" skrócony do \"FR4030326504\".")));
+    EXPECT_NE(dir.read("KSeF-Z.TXT").find("FR4030326504 "), std::string::npos);
+    EXPECT_EQ(app.form.colour, clRed) << "a failure, not the lime of a good import";
+    EXPECT_EQ(app.form.Psta.caption, t.history().back()) << "the last word is the refusal";
+    EXPECT_TRUE(t.history().back().starts_with(pl("Odrzucony wiersz 2")));
+    EXPECT_EQ(t.clipboard.content, "") << "every row is stored or named";
+    EXPECT_EQ(app.shell.BusyTag, "");
+
+    // The same table again: nothing new, the refusal again, no green.
+    app.form.LBhis.items.clear();
+    copy(text);
+    ImportClipboard(app);
+    EXPECT_TRUE(logged(pl("Wczytano: 3, pominięte: 3, nowe: 0")));
+    EXPECT_EQ(count(pl("Odrzucony wiersz 2, faktura FV/2: kwota netto \"10\u00A0569\u00A0105,69\" "
+                       "nie mieści się w rejestrze.")),
+              1);
+    EXPECT_EQ(app.form.colour, clRed);
+    EXPECT_EQ(registerOf('Z').size(), 3u);
+}
+
+TEST_F(Import, ATableOfRefusedRowsOnlyWritesNothing) {
+    Row bad = purchase("12.12.2026", 1);
+    bad.vat = "23,00 EUR";
+    copy(table('Z', {bad}));
+    ImportClipboard(app);
+    EXPECT_FALSE(has("KSeF-Z.OKS"));
+    EXPECT_FALSE(has("KSeF-Z.TXT"));
+    EXPECT_TRUE(
+        logged(pl("Odrzucony wiersz 1, faktura FV/1: kwota VAT \"23,00 EUR\" nie jest liczbą.")));
+    EXPECT_EQ(app.form.colour, clRed);
+    EXPECT_EQ(app.shell.ColourBackTick, 10);
+    EXPECT_EQ(t.clipboard.content, "");
+    EXPECT_EQ(app.shell.BusyTag, "") << "nothing waits";
+}
+
+// A Swiss seller no longer makes the table unreadable.
+TEST_F(Import, ASwissSellerIsImportedWithItsIdentifier) {
+    Row swiss = purchase("11.12.2026", 2);
+    swiss.id = "CHE-105.805.080 MWST";
+    swiss.name = "Schweizer Lieferant AG";
+    copy(table('Z', {purchase("12.12.2026", 1), swiss}));
+    ImportClipboard(app);
+    const std::vector<TInvoice> z = registerOf('Z');
+    ASSERT_EQ(z.size(), 2u);
+    EXPECT_EQ(z[0].partyId.str(), "CHE-105.80");
+    EXPECT_EQ(z[0].country, 0);
+    EXPECT_EQ(z[0].partyName.str(), "Schweizer Lieferant AG");
+    EXPECT_TRUE(logged(pl("Wiersz 2, faktura FV/2: identyfikator \"CHE-105.805.080 MWST\" "
+                          "skrócony do \"CHE-105.80\".")));
+    EXPECT_EQ(app.form.colour, clLime);
 }
 
 TEST(MonthTalliesText, GroupsByQuarter) {
