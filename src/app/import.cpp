@@ -60,7 +60,7 @@ Emptying emptyClipboardOf(App& app, const std::string& table) {
 }
 
 // Values shortened to their field, then the rows not stored, each with its
-// reason: the last word is the failure.
+// reason, and their count last, short enough for the status line.
 void reportRows(App& app, const TableReading& table) {
     if (table.notes.empty() && table.refusedRows.empty()) return;
     ShowBlankLine(app);
@@ -68,6 +68,9 @@ void reportRows(App& app, const TableReading& table) {
         ShowStatus(app, line);
     for (const std::string& line : table.refusedRows)
         ShowStatus(app, line);
+    if (!table.refusedRows.empty())
+        ShowStatus(app,
+                   "Nie zapisano wierszy: " + NumberText(int64_t(table.refusedRows.size())) + ".");
 }
 
 // A table that cannot go into the register stays on the clipboard, and the

@@ -560,8 +560,8 @@ TEST_F(Import, RowsThatCannotBeStoredAreNamedAndTheOthersImported) {
         "Wiersz 3, faktura FV/3: identyfikator \"FR40303265045\" skrócony do \"FR4030326504\".")));
     EXPECT_NE(dir.read("KSeF-Z.TXT").find("FR4030326504 "), std::string::npos);
     EXPECT_EQ(app.form.colour, clRed) << "a failure, not the lime of a good import";
+    EXPECT_EQ(t.history().back(), "Nie zapisano wierszy: 1.");
     EXPECT_EQ(app.form.Psta.caption, t.history().back()) << "the last word is the refusal";
-    EXPECT_TRUE(t.history().back().starts_with(pl("Odrzucony wiersz 2")));
     EXPECT_EQ(t.clipboard.content, "") << "every row is stored or named";
     EXPECT_EQ(app.shell.BusyTag, "");
 
@@ -586,6 +586,7 @@ TEST_F(Import, ATableOfRefusedRowsOnlyWritesNothing) {
     EXPECT_FALSE(has("KSeF-Z.TXT"));
     EXPECT_TRUE(
         logged(pl("Odrzucony wiersz 1, faktura FV/1: kwota VAT \"23,00 EUR\" nie jest liczbą.")));
+    EXPECT_EQ(app.form.Psta.caption, "Nie zapisano wierszy: 1.");
     EXPECT_EQ(app.form.colour, clRed);
     EXPECT_EQ(app.shell.ColourBackTick, 10);
     EXPECT_EQ(t.clipboard.content, "");
