@@ -517,7 +517,7 @@ TEST_F(Import, ATableCopiedDuringTheImportIsImportedInItsTurn) {
         EXPECT_EQ(t.clipboard.content, next) << c.name << ": the next page is not emptied unread";
 
         const size_t before = registerOf('Z').size();
-        if (app.shell.BusyTag == "xS") ResumeImport(app);
+        EXPECT_EQ(app.shell.BusyTag, "") << c.name << ": the next page waits for no click";
         ImportClipboard(app);
         const std::vector<TInvoice> z = registerOf('Z');
         EXPECT_EQ(z.size(), before + 2) << c.name << ": the next page is imported in its turn";
