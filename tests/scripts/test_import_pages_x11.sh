@@ -10,7 +10,7 @@
 # Usage: bash test_import_pages_x11.sh <path of KSeF> <source dir>
 set -euo pipefail
 exe=$(realpath "$1")
-for tool in Xvfb xclip xdotool flock; do
+for tool in Xvfb xclip xdotool flock mkfifo; do
   if ! command -v "$tool" >/dev/null; then echo "$tool is not installed"; exit 1; fi
 done
 
@@ -19,7 +19,7 @@ xvfb=
 pid=
 holder=
 cleanup() {
-  if [ -n "$holder" ]; then : >"$tmp/release"; wait "$holder" 2>/dev/null || true; fi
+  if [ -n "$holder" ]; then kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true; fi
   if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
   rm -rf "$tmp"
@@ -96,15 +96,16 @@ all_there 101 10 102 09 || exit 1
 # The save gives up after 3 s of waiting for the lock; on a machine too
 # loaded to copy page 3 within them, page 2 is not saved (and the user's
 # copy of page 3 then replaced it). That round proves nothing, so it is
-# taken again with new pages.
-for round in 1 2 3; do
+# taken again with new pages, up to five rounds.
+for round in 1 2 3 4 5; do
   p2=($((round * 10 + 200)) 08 $((round * 10 + 201)) 07)
   p3=($((round * 10 + 300)) 06 $((round * 10 + 301)) 05)
   rm -f "$tmp/locked" "$tmp/release"
+  mkfifo "$tmp/release"
   (
     flock -x 9
     : >"$tmp/locked"
-    while [ ! -e "$tmp/release" ]; do sleep 0.05; done
+    read -r _ <"$tmp/release" # until the line below
   ) 9>>"$lock" &
   holder=$!
   wait_for 30 "lock held by the other window" test -e "$tmp/locked"
@@ -114,7 +115,7 @@ for round in 1 2 3; do
   page other "${p3[@]}" | xclip -selection clipboard -i
   expected=$(page other "${p3[@]}")
   wait_for 30 "page 3 on the clipboard" wait_for_clipboard "$expected" 1
-  : >"$tmp/release"
+  echo >"$tmp/release"
   wait "$holder"
   holder=
 
@@ -123,7 +124,7 @@ for round in 1 2 3; do
   if [ "$(in_register "$(number "${p2[0]}" "${p2[1]}")")" -eq 0 ] &&
     [ "$(in_register "$(number "${p3[0]}" "${p3[1]}")")" -eq 1 ]; then
     echo "round $round: the save of page 2 gave up waiting, the round proves nothing"
-    [ "$round" -lt 3 ] && continue
+    [ "$round" -lt 5 ] && continue
     exit 1
   fi
   fail=0
