@@ -13,6 +13,7 @@
 #include "app/import.h"
 #include "fakes/fake_ports.h"
 #include "fakes/temp_dir.h"
+#include "registers/duplicates.h"
 #include "registers/register_file.h"
 #include "registers/table_reader.h"
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "fakes/fake_ports.h"
+#include "registers/duplicates.h"
+#include "registers/filing_folders.h"
 #include "registers/hint_list.h"
 #include "registers/register_file.h"
 #include "text/paths.h"

@@ -10,19 +10,13 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
-#include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QWindow>
-#include <QtMath>
 #include <algorithm>
 #include <utility>
 
-#include "app/print_jobs.h"
-#include "app/settings_panel.h"
-#include "app/sheet_handlers.h"
 #include "app/shell_cycle.h"
-#include "app/web_links.h"
 #include "core/input_gate.h"
 #include "qt/fonts.h"
 #include "qt/form_widgets.h"
@@ -46,44 +40,13 @@ void setRole(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
 
 } // namespace
 
-Handlers Handlers::standard() {
-    Handlers h;
-    h.activate = ksef::FormActivate;
-    h.impKlik = ksef::impKlik;
-    h.endKlik = ksef::endKlik;
-    h.A4LKlik = ksef::A4LKlik;
-    h.A4DblKl = ksef::A4DblKl;
-    h.A4de = ksef::A4de;
-    h.usuKlik = ksef::usuKlik;
-    h.usuExit = ksef::usuExit;
-    h.zazKlik = ksef::zazKlik;
-    h.arkChan = ksef::arkChan;
-    h.rejChan = ksef::rejChan;
-    h.druKlik = ksef::druKlik;
-    h.drwKlik = ksef::drwKlik;
-    h.zatKlik = ksef::zatKlik;
-    h.druChan = ksef::druChan;
-    h.przKlik = ksef::przKlik;
-    h.potKlik = ksef::potKlik;
-    h.govKlik = ksef::govKlik;
-    h.gTst = ksef::gTst;
-    h.tick = ksef::TiTimer;
-    h.paint = ksef::FormPaint;
-    return h;
-}
-
 MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handlers handlers)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      image_(kSheetImageWidth, kSheetImageHeight, QImage::Format_RGB32), windowPort_(*this),
-      canvas_(image_), app_(Ports{windowPort_, clipboard_, shell_, printer_, canvas_, clock_}),
+      sheet_([this] { return devicePixelRatioF(); }), windowPort_(*this),
+      app_(Ports{windowPort_, clipboard_, shell_, printer_, sheet_.canvas(), clock_}),
       handlers_(std::move(handlers)) {
-    matchSheetRatio();
-    canvas_.beforeDrawing([this] {
-        matchSheetRatio();
-        whitenSheet();
-    });
     setFont(formFont());
     setCursor(Qt::PointingHandCursor);
     setAutoFillBackground(true);
@@ -92,6 +55,10 @@ MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handler
 
     FCreate(app_, environment, PrinterListAt::AfterShow);
     sync();
+
+    printerWait_.setSingleShot(true);
+    printerWait_.setInterval(kPrinterListWait);
+    connect(&printerWait_, &QTimer::timeout, this, &MainWindow::printerListDue);
 
     sinceCreation_.start();
     timer_.setInterval(1000);
@@ -104,6 +71,8 @@ MainWindow::~MainWindow() {
     // go may reach it.
     closed_ = true;
     timer_.stop();
+    printerWait_.stop();
+    printer_.giveUpPrinterList(); // a late answer reaches nothing
     disconnect(focusConnection_);
     disconnect(activationConnection_);
     for (const Mirror& mirror : mirrors_)
@@ -120,44 +89,6 @@ MainWindow::Mirror* MainWindow::mirrorOf(const std::string& name) {
     return it == byName_.end() ? nullptr : &mirrors_[it->second];
 }
 
-const QImage& MainWindow::sheetImage() {
-    canvas_.end();
-    whitenSheet();
-    return image_;
-}
-
-// Filling 22 MB takes time the window's first appearance need not wait for:
-// the image is white from its first drawing or showing on.
-void MainWindow::whitenSheet() {
-    if (sheetWhite_) return;
-    sheetWhite_ = true;
-    image_.fill(Qt::white);
-}
-
-// The sheet is drawn at the screen's own resolution: the image holds the
-// logical size times the window's pixel ratio and carries that ratio, so that
-// the rules keep drawing in logical pixels. A new ratio (another screen, a
-// changed scale) takes effect at the next paint; until then the old drawing
-// shows, rescaled.
-void MainWindow::matchSheetRatio() {
-    const qreal ratio = devicePixelRatioF();
-    if (image_.devicePixelRatio() == ratio) return;
-    canvas_.end();
-    QImage image(qCeil(kSheetImageWidth * ratio), qCeil(kSheetImageHeight * ratio),
-                 QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    if (!sheetWhite_) { // nothing drawn yet: white comes at the first use
-        image_ = std::move(image);
-        return;
-    }
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, kSheetImageWidth, kSheetImageHeight), image_);
-    painter.end();
-    image_ = std::move(image);
-    if (QWidget* view = widget("A4")) view->update();
-}
-
 void MainWindow::createWidgets() {
     for (Control* control : app_.form.controls()) {
         QWidget* parent = this;
@@ -170,6 +101,7 @@ void MainWindow::createWidgets() {
         byName_[control->name] = mirrors_.size();
         mirrors_.push_back({control, w, {}});
     }
+    sheet_.showIn(widget("A4"));
 }
 
 QWidget* MainWindow::createWidget(Control& c, QWidget* parent) {
@@ -227,172 +159,58 @@ QWidget* MainWindow::createWidget(Control& c, QWidget* parent) {
         return edit;
     }
     case ControlKind::Image: {
-        auto* view = new SheetImageView(image_, parent);
-        view->beforePaint = [this] { whitenSheet(); };
+        auto* view = new SheetImageView(sheet_.image(), parent);
+        view->beforePaint = [this] { sheet_.whiten(); };
         return view;
     }
     }
     return new QWidget(parent);
 }
 
-void MainWindow::connectHandlers() {
-    FormModel& f = app_.form;
-    const Handlers& h = handlers_;
-    auto list = [&](Control& c, const Handlers::Handler& handler) {
-        auto* combo = static_cast<QComboBox*>(widget(c.name));
-        connect(combo, &QComboBox::activated, this,
-                [this, &c, handler](int index) { choose(c, index, handler); });
-    };
-    list(f.CBark, h.arkChan);
-    list(f.CBrej, h.rejChan);
-    // The printer list and the stop button touch no register: they act at
-    // once, also while a print job runs.
-    connect(static_cast<QComboBox*>(widget("CBdru")), &QComboBox::activated, this,
-            [this](int index) {
-                app_.form.CBdru.itemIndex = index;
-                runNow(handlers_.druChan);
-            });
-    list(f.CB, {});
-
-    auto click = [&](Control& c, const Handlers::Handler& handler) {
-        auto* button = static_cast<GlyphButton*>(widget(c.name));
-        connect(button, &QPushButton::clicked, this, [this, handler] { run(handler); });
-    };
-    click(f.BBimp, h.impKlik);
-    click(f.BBend, h.endKlik);
-    click(f.BBnus, h.A4LKlik);
-    click(f.BBusu, h.usuKlik);
-    click(f.BBzaz, h.zazKlik);
-    click(f.BBdru, h.druKlik);
-    click(f.BBdrw, h.drwKlik);
-    connect(static_cast<GlyphButton*>(widget("BBzat")), &QPushButton::clicked, this,
-            [this] { runNow(handlers_.zatKlik); });
-    click(f.BBgov, h.govKlik);
-    click(f.BBpot, h.potKlik);
-    static_cast<GlyphButton*>(widget("BBgov"))->onContextMenu = [this] { run(handlers_.gTst); };
-    widget("BBusu")->installEventFilter(this);
-
-    for (Control* c : {&f.P1, &f.P2})
-        static_cast<BevelPanel*>(widget(c->name))->onClick = [this] { run(handlers_.przKlik); };
-    for (Control* c : {&f.L1, &f.L2, &f.L3})
-        widget(c->name)->installEventFilter(this);
-
-    // The user's own current line in the history stays until the next message.
-    connect(static_cast<QListWidget*>(widget("LBhis")), &QListWidget::currentRowChanged, this,
-            [this](int row) { app_.form.LBhis.itemIndex = row; });
-
-    auto* edit = static_cast<QLineEdit*>(widget("E1"));
-    connect(edit, &QLineEdit::textEdited, this,
-            [this](const QString& text) { app_.form.E1.caption = fromQString(text); });
-
-    auto* sheet = static_cast<SheetImageView*>(widget("A4"));
-    sheet->onClick = [this](int y) { clickOnSheet(handlers_.A4LKlik, y); };
-    sheet->onDoubleClick = [this](int y) { clickOnSheet(handlers_.A4DblKl, y); };
-    sheet->onContextMenu = [this](int y) { clickOnSheet(handlers_.A4de, y); };
-
-    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
-                               [this](QWidget*, QWidget* now) { userFocusChanged(now); });
-    activationConnection_ =
-        connect(qApp, &QGuiApplication::focusWindowChanged, this, &MainWindow::focusWindowChanged);
+// The print system is asked on a thread; its answer, or the end of the wait
+// for it, comes back to printerListDue.
+void MainWindow::askForPrinters() {
+    if (printersAsked_ || closed_) return;
+    printersAsked_ = true;
+    printerWait_.start();
+    printer_.askInBackground([this] {
+        QMetaObject::invokeMethod(this, &MainWindow::printerListDue, Qt::QueuedConnection);
+    });
 }
 
-// The rest of the start-up order. Before the print system has answered, the
-// list waits for its answer (or asks it here).
-void MainWindow::fillPendingPrinterList() {
+// The rest of the start-up order, before the first tick or handler: the
+// settings, with the printer list when it is in.
+void MainWindow::completeStartUp() {
+    if (settingsRead_ || closed_) return;
+    askForPrinters();
+    settingsRead_ = true;
+    if (printer_.printerListAnswered()) {
+        printersPending_ = false;
+        printerWait_.stop();
+        FillPrinterList(app_);
+        printer_.forgetPrinterList(); // later lists ask the system afresh
+    } else {
+        FillPrinterListWithoutSystem(app_);
+    }
+    sync();
+}
+
+// The print system has answered, or the wait for it is over. The list changes
+// only between the user's actions, never inside a print job.
+void MainWindow::printerListDue() {
     if (!printersPending_ || closed_) return;
-    printersPending_ = false;
-    FillPrinterList(app_);
-    printer_.forgetPrinterList(); // later lists ask the system afresh
-    sync();
-}
-
-void MainWindow::runNow(const Handlers::Handler& handler) {
-    fillPendingPrinterList();
-    if (!handler || closed_) return;
-    handler(app_);
-    sync();
-}
-
-// A handler of the user's: it waits while other work runs (see
-// core/input_gate.h).
-void MainWindow::run(const Handlers::Handler& handler) {
-    if (!handler) return;
-    deliver([this, handler] { handler(app_); });
-}
-
-void MainWindow::deliver(std::function<void()> action) {
-    fillPendingPrinterList();
-    if (closed_) return;
-    DeliverUserAction(app_, [this, action = std::move(action)](App&) {
-        if (!closed_) action();
-    });
-    sync();
-}
-
-// The item chosen is the one the user saw: a list changed meanwhile drops
-// the choice.
-void MainWindow::choose(Control& list, int index, const Handlers::Handler& handler) {
-    fillPendingPrinterList();
-    if (!handler) {
-        list.itemIndex = index;
-        sync();
-        return;
-    }
-    const std::string item =
-        index >= 0 && index < int(list.items.size()) ? list.items[size_t(index)] : std::string();
-    deliver([this, &list, index, item, handler] {
-        if (index < 0 || index >= int(list.items.size()) || list.items[size_t(index)] != item)
-            return;
-        list.itemIndex = index;
-        handler(app_);
-    });
-}
-
-// A click keeps the row of the image it was made on, and acts only on the
-// sheet it was made on.
-void MainWindow::clickOnSheet(const Handlers::Handler& handler, int imageY) {
-    fillPendingPrinterList();
-    if (closed_) return;
-    DeliverSheetClick(app_, [this, handler, imageY](App&) {
-        if (closed_) return;
-        const std::optional<int> outer = eventImageY_;
-        eventImageY_ = imageY;
-        handler(app_);
-        eventImageY_ = outer;
-    });
-    sync();
-}
-
-int MainWindow::pointerImageY() {
-    if (eventImageY_) return *eventImageY_;
-    return widget("A4")->mapFromGlobal(QCursor::pos()).y();
-}
-
-void MainWindow::userFocusChanged(QWidget* now) {
-    std::string name;
-    for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
-        auto it = std::find_if(mirrors_.begin(), mirrors_.end(),
-                               [w](const Mirror& m) { return m.widget == w; });
-        if (it != mirrors_.end()) {
-            name = it->control->name;
-            break;
+    deliver([this] {
+        if (!printersPending_) return;
+        printersPending_ = false;
+        printerWait_.stop();
+        if (printer_.printerListAnswered()) {
+            ListSystemPrinters(app_);
+            printer_.forgetPrinterList();
+        } else {
+            printer_.giveUpPrinterList();
+            PrintersNotListed(app_);
         }
-    }
-    if (!now || now->window() != this) return; // another window or none: keep the model's
-    app_.form.focus = name;
-    syncedFocus_ = name;
-}
-
-// The form's activation: the focus comes back to the form from another
-// window of this program, such as a dialog. Coming back from another program
-// is none, and the form's own drop-down lists leave it active. Before the
-// first tick an activation is the program's own start; it hides the delete
-// panel the form is created with.
-void MainWindow::focusWindowChanged(QWindow* now) {
-    if (now && now->type() == Qt::Popup) return;
-    const bool fromOwnWindow = std::exchange(ownWindowFocused_, now && now != windowHandle());
-    const bool starting = app_.shell.TickCount == 0;
-    if (now && now == windowHandle() && (fromOwnWindow || starting)) run(handlers_.activate);
+    });
 }
 
 // The first tick lays the window out and needs the frame the window manager
@@ -409,7 +227,7 @@ void MainWindow::queueTick() {
 }
 
 void MainWindow::tick() {
-    fillPendingPrinterList();
+    completeStartUp();
     if (closed_ || !handlers_.tick) return;
     handlers_.tick(app_);
     sync();
@@ -426,17 +244,11 @@ bool MainWindow::event(QEvent* event) {
 void MainWindow::paintEvent(QPaintEvent*) {
     // On the screen: now the print system is asked (loading its library
     // would hold up the window's building), and the list filled when it answers.
-    if (printersPending_ && !printersAsked_) {
-        printersAsked_ = true;
-        printer_.askInBackground([this] {
-            QMetaObject::invokeMethod(this, &MainWindow::fillPendingPrinterList,
-                                      Qt::QueuedConnection);
-        });
-    }
+    askForPrinters();
     // The form's own paint message first lets the sheet be drawn into the image.
     if (!handlers_.paint || closed_) return;
     handlers_.paint(app_);
-    flushSheet();
+    sheet_.flush();
     // The painter may have moved controls (BBzaz); widgets are not moved while
     // the form paints.
     QMetaObject::invokeMethod(this, &MainWindow::sync, Qt::QueuedConnection);
@@ -448,32 +260,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == widget("BBusu") && event->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        // Focus that leaves with the whole window, or to a pop-up, stays put.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            QMetaObject::invokeMethod(
-                this, [this] { run(handlers_.usuExit); }, Qt::QueuedConnection);
-    }
-    if (event->type() == QEvent::MouseButtonRelease &&
-        (watched == widget("L1") || watched == widget("L2") || watched == widget("L3")))
-        run(handlers_.przKlik);
-    return QWidget::eventFilter(watched, event);
-}
-
-void MainWindow::flushSheet() {
-    if (!canvas_.takeDrawn()) return;
-    canvas_.end();
-    widget("A4")->update();
-}
-
 void MainWindow::sync() {
     syncForm();
     for (Mirror& mirror : mirrors_)
         syncControl(mirror);
     syncFocus();
-    flushSheet();
+    sheet_.flush();
 }
 
 void MainWindow::syncForm() {

@@ -3,7 +3,6 @@
 // model into the widgets (sync) and feeds the user's input back into the model
 // before it calls the handler. It holds no rule of its own.
 #include <QElapsedTimer>
-#include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -13,38 +12,28 @@
 #include <vector>
 
 #include "core/app.h"
-#include "qt/qt_canvas.h"
+#include "qt/handlers.h"
 #include "qt/qt_clipboard.h"
 #include "qt/qt_clock.h"
 #include "qt/qt_printer.h"
 #include "qt/qt_shell.h"
 #include "qt/qt_window.h"
+#include "qt/sheet_image.h"
 
 namespace ksef {
-
-constexpr int kSheetImageWidth = 1950;
-constexpr int kSheetImageHeight = 2800;
-
-// The handlers the window calls for the user's actions; tests replace them.
-struct Handlers {
-    using Handler = std::function<void(App&)>;
-    Handler activate; // the form's activation inside the program
-    Handler impKlik, endKlik, A4LKlik, A4DblKl, A4de, usuKlik, usuExit, zazKlik;
-    Handler arkChan, rejChan, druChan;
-    Handler druKlik, drwKlik, zatKlik, govKlik, gTst, przKlik, potKlik;
-    Handler tick;  // TiTimer
-    Handler paint; // the form's paint message
-    static Handlers standard();
-};
 
 class MainWindow : public QWidget {
     Q_OBJECT
   public:
     enum class Timer { Running, Stopped };
 
-    // Runs the start-up order of the form; show() it afterwards. The printer
-    // list is filled once the window is on the screen (at its first paint),
-    // and in any case before its first tick or handler.
+    // Runs the start-up order of the form; show() it afterwards. The print
+    // system is asked for its printers once the window is on the screen (at
+    // its first paint) or at its first tick or handler, whichever comes
+    // first; nothing waits for its answer. The settings are read before the
+    // first tick or handler, with the printer list when it is in, otherwise
+    // with only the program's own PDF file listed until the answer comes or
+    // the wait for it is over.
     explicit MainWindow(const StartEnvironment& environment, Timer timer = Timer::Running,
                         Handlers handlers = Handlers::standard());
     ~MainWindow() override;
@@ -55,8 +44,8 @@ class MainWindow : public QWidget {
     // The widget of a control by its name; nullptr for an unknown name.
     QWidget* widget(const std::string& name) const;
     // The sheet image with everything drawn so far.
-    const QImage& sheetImage();
-    QtCanvas& sheetCanvas() { return canvas_; }
+    const QImage& sheetImage() { return sheet_.finished(); }
+    QtCanvas& sheetCanvas() { return sheet_.canvas(); }
     QtPrinter& printer() { return printer_; }
 
     // One timer tick, now.
@@ -67,7 +56,12 @@ class MainWindow : public QWidget {
     void queueTick();
     // The pointer's row in the sheet image's pixels.
     int pointerImageY();
+    // True until the system's printer list is in or the wait for it is over.
     bool printerListPending() const { return printersPending_; }
+    // How long the window waits for the print system's answer; set before
+    // the window is shown.
+    void setPrinterListWait(int milliseconds) { printerWait_.setInterval(milliseconds); }
+    static constexpr int kPrinterListWait = 15000;
 
   protected:
     bool event(QEvent* event) override;
@@ -89,10 +83,9 @@ class MainWindow : public QWidget {
     void placeForm();
     void syncControl(Mirror& mirror);
     void syncFocus();
-    void flushSheet();
-    void matchSheetRatio();
-    void whitenSheet();
-    void fillPendingPrinterList();
+    void askForPrinters();
+    void completeStartUp();
+    void printerListDue();
     void run(const Handlers::Handler& handler);
     void runNow(const Handlers::Handler& handler);
     void deliver(std::function<void()> action);
@@ -102,13 +95,11 @@ class MainWindow : public QWidget {
     void focusWindowChanged(QWindow* now);
     Mirror* mirrorOf(const std::string& name);
 
-    QImage image_;
-    bool sheetWhite_ = false; // the image is filled at its first use, not before the window shows
+    SheetImage sheet_;
     QtWindow windowPort_;
     QtClipboard clipboard_;
     QtShell shell_;
     QtPrinter printer_;
-    QtCanvas canvas_;
     QtClock clock_;
     App app_;
     Handlers handlers_;
@@ -128,6 +119,8 @@ class MainWindow : public QWidget {
     bool closed_ = false;
     bool printersPending_ = true;
     bool printersAsked_ = false;
+    bool settingsRead_ = false;
+    QTimer printerWait_; // the bound of the wait for the print system
 };
 
 } // namespace ksef

@@ -5,7 +5,8 @@
 #include <system_error>
 
 #include "core/app.h"
-#include "registers/register_file.h"
+#include "registers/filing_folders.h"
+#include "registers/register_code.h"
 #include "text/paths.h"
 
 namespace ksef {

@@ -14,8 +14,8 @@
 #include <dirent.h>
 #endif
 
+#include "registers/backups.h"
 #include "registers/durable_file.h"
-#include "registers/register_file.h"
 #include "text/cp1250.h"
 #include "text/paths.h"
 

@@ -1,5 +1,7 @@
 #pragma once
-// The current register code "yymm" + kind letter, and its item in CBrej.
+// Register codes "yymm" + kind letter: the current one, its item in CBrej,
+// and the code of a KSeF number.
+#include <string>
 
 namespace ksef {
 
@@ -9,5 +11,11 @@ struct App;
 char KindLetter(const App& app);
 // Chooses the item " " + RegisterCode + " " of CBrej (none when absent).
 void SelectRegisterItem(App& app);
+// The register code "yymm" + kind of a KSeF number ('S' when it begins with
+// the company's NIP); empty when its year and month are not a valid month.
+std::string RegisterCodeOf(const App& app, const std::string& ksefNo);
+// After a load: shows the month of the newest entry's KSeF number, keeping
+// the kind of the register that was loaded.
+void FollowNewestEntry(App& app);
 
 } // namespace ksef

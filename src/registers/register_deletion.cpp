@@ -8,6 +8,7 @@
 
 #include "core/app.h"
 #include "core/status.h"
+#include "registers/backups.h"
 #include "registers/durable_file.h"
 #include "registers/register_code.h"
 #include "registers/register_file.h"

@@ -7,16 +7,14 @@
 #include <string_view>
 #include <system_error>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "core/app.h"
 #include "core/status.h"
+#include "registers/backups.h"
+#include "registers/duplicates.h"
 #include "registers/durable_file.h"
 #include "registers/register_code.h"
-#include "text/file_lock.h"
 #include "text/cp1250.h"
+#include "text/file_lock.h"
 #include "text/paths.h"
 #include "text/short_text.h"
 
@@ -94,10 +92,6 @@ std::string recoverySource(const App& app, char kind) {
     const std::string& nip = app.config.CompanyNip;
     const bool sales = !nip.empty() && first.ksefNo.view().starts_with(nip);
     return (sales ? 'S' : 'Z') == kind ? temp : backup;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 // Size and time of a register file, without its records.
@@ -302,7 +296,7 @@ bool replaceRegisterFile(const std::string& prefix, char kind,
         }
         return false;
     }
-    syncFolderOf(current);
+    if (stepAllowed(SaveStep::SyncFolder)) syncFolderOf(current);
     return true;
 }
 
@@ -332,8 +326,8 @@ SaveOutcome SaveRegister(App& app, const RegisterRedo& redo) {
 
     // From here to the rename nothing lets messages through, so that the
     // lock is never held while another handler runs.
-    FileLock lock = FileLock::take(RegisterLockName(prefix), FileLock::Mode::Exclusive,
-                                   registerLockWait);
+    FileLock lock =
+        FileLock::take(RegisterLockName(prefix), FileLock::Mode::Exclusive, registerLockWait);
     if (lock.busy()) {
         ShowStatus(app, pl("Rejestr zapisywany w innym oknie, nie zapisano: ") + current);
         return SaveOutcome::Refused;
@@ -384,225 +378,6 @@ SaveOutcome SaveRegister(App& app, const RegisterRedo& redo) {
     }
     ShowStatus(app, "Zapis:  " + current + EntryCountSuffix(app));
     return reloaded ? SaveOutcome::SavedAfterReload : SaveOutcome::Saved;
-}
-
-namespace {
-
-// Spreads a KSeF number over 64 bits, its bytes taken eight at a time in the
-// same order on every machine; only the bytes of its value count.
-uint64_t numberHash(std::string_view number) {
-    unsigned char bytes[40] = {};
-    std::memcpy(bytes, number.data(), std::min(number.size(), sizeof bytes));
-    uint64_t h = number.size();
-    for (size_t i = 0; i < sizeof bytes; i += 8) {
-        uint64_t word = 0;
-        for (size_t b = 0; b < 8; ++b)
-            word |= uint64_t(bytes[i + b]) << (8 * b);
-        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
-    }
-    return h;
-}
-
-} // namespace
-
-bool markDuplicates(std::vector<TInvoice>& entries) {
-    const auto noMonth = [](const TInvoice& e) { return e.monthKey.view().substr(0, 1) != "2"; };
-    // The numbers' hashes first, in one pass of independent reads over the
-    // records; the table below then touches the records only for equal hashes.
-    std::vector<uint64_t> hashes(entries.size());
-    bool dropping = false;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        hashes[i] = numberHash(entries[i].ksefNo.view());
-        dropping |= noMonth(entries[i]);
-    }
-    if (dropping) {
-        std::erase_if(entries, noMonth);
-        hashes.resize(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i)
-            hashes[i] = numberHash(entries[i].ksefNo.view());
-    }
-
-    // Every entry of an equal pair is marked, and the first equal pair clears
-    // all marks before: so with any repeated number exactly the entries of
-    // repeated numbers end marked. A flat table of the entries that brought
-    // each number finds them without the pairs, and stays small enough for
-    // the processor's cache.
-    const size_t n = entries.size();
-    size_t size = 16;
-    while (size < n * 2)
-        size *= 2;
-    std::vector<uint32_t> table(size, 0); // an entry's index + 1; 0 is free
-    std::vector<uint32_t> firstOf(n);     // the entry that brought the number
-    std::vector<uint8_t> repeats(n);      // of the entries that brought a number
-    bool repeated = false;
-    for (size_t i = 0; i < n; ++i) {
-        size_t s = size_t(hashes[i] >> 32) & (size - 1);
-        for (;; s = (s + 1) & (size - 1)) {
-            const uint32_t slot = table[s];
-            if (slot == 0) {
-                table[s] = uint32_t(i + 1);
-                firstOf[i] = uint32_t(i);
-                break;
-            }
-            const size_t first = slot - 1;
-            if (hashes[first] == hashes[i] &&
-                entries[first].ksefNo.view() == entries[i].ksefNo.view()) {
-                firstOf[i] = uint32_t(first);
-                repeats[first] = 1;
-                repeated = true;
-                break;
-            }
-        }
-    }
-    if (!repeated) return false;
-    for (size_t i = 0; i < n; ++i)
-        entries[i].mark = repeats[firstOf[i]];
-    return true;
-}
-
-void CheckDuplicates(App& app) {
-    if (markDuplicates(app.reg.Entries)) ShowStatus(app, "Wykryto zdublowane pozycje");
-}
-
-std::string RegisterCodeOf(const App& app, const std::string& number) {
-    const std::string k = number.substr(0, 35);
-    const std::string& nip = app.config.CompanyNip;
-    const char kind = !nip.empty() && k.starts_with(nip) ? 'S' : 'Z';
-    if (k.size() < 17) return {};
-    const std::string yymm = k.substr(13, 4);
-    for (char c : yymm)
-        if (!isDigit(c)) return {};
-    const int month = (yymm[2] - '0') * 10 + (yymm[3] - '0');
-    if (month < 1 || month > 12) return {};
-    return yymm + kind;
-}
-
-std::string FilingFolderPath(const std::string& t, const std::string& code) {
-    const std::string marker = std::string(1, kSep) + "KSeF" + kSep;
-    const size_t found = t.find(marker);
-    const size_t p = found == std::string::npos ? 0 : found + 1; // 1-based, 0 when absent
-    const size_t c = p + 5;
-    // Between position c and the last character, both excluded.
-    const std::string word = t.size() > c + 1 ? t.substr(c, t.size() - c - 1) : std::string();
-    std::string part;
-    if (word.empty())
-        part.clear();
-    else if (word == "MM")
-        part = code.substr(2, 2);
-    else if (word == "MMR")
-        part = code.substr(2, 3);
-    else if (word == "YYMM")
-        part = code.substr(0, 4);
-    else
-        part = code;
-    return cut(t.substr(0, std::min(c, t.size())) + part + kSep);
-}
-
-std::string FilingFolder(App& app, const std::string& number) {
-    const std::string code = RegisterCodeOf(app, number);
-    if (code.empty()) return {};
-    RegisterState& reg = app.reg;
-    const std::string& setting = app.form.L3.caption;
-    if (!reg.FilingFolderCache.empty() && setting == reg.FilingLayoutSeen &&
-        code == app.shell.RegisterCode)
-        return reg.FilingFolderCache;
-
-    reg.FilingLayoutSeen = setting;
-    app.shell.RegisterCode = code;
-    SelectRegisterItem(app);
-    reg.FilingFolderCache = FilingFolderPath(setting, code);
-    return reg.FilingFolderCache;
-}
-
-void FollowNewestEntry(App& app) {
-    if (app.reg.Entries.empty()) return;
-    const std::string code = RegisterCodeOf(app, app.reg.Entries.back().ksefNo.str());
-    if (code.empty()) return;
-    app.shell.RegisterCode = code.substr(0, 4) + KindLetter(app);
-    SelectRegisterItem(app);
-}
-
-bool FileMissing(const std::string& raw) {
-    const std::string path = cut(raw);
-    std::error_code ec;
-    const fs::path p = toFsPath(path);
-    if (!fs::is_regular_file(p, ec)) return true;
-#ifdef _WIN32
-    DWORD attributes = GetFileAttributesW(p.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-    return (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-#else
-    return p.filename().string().starts_with('.');
-#endif
-}
-
-int32_t FileSizeOf(const std::string& raw) {
-    std::error_code ec;
-    const fs::path p = toFsPath(cut(raw));
-    if (!fs::is_regular_file(p, ec)) return -1;
-    const uintmax_t size = fs::file_size(p, ec);
-    if (ec) return -1;
-    return size > uintmax_t(INT32_MAX) ? INT32_MAX : int32_t(size);
-}
-
-namespace {
-
-// The path without the extension of its last part.
-std::string withoutExtension(const std::string& path) {
-    for (size_t i = path.size(); i-- > 0;) {
-        if (path[i] == kSep || path[i] == ':') break;
-        if (path[i] == '.') return path.substr(0, i);
-    }
-    return path;
-}
-
-} // namespace
-
-std::string BackupName(const std::string& path) {
-    return withoutExtension(path) + ".BAK";
-}
-
-bool BackupFile(const std::string& raw) {
-    const std::string path = cut(raw);
-    const std::string base = withoutExtension(path);
-    std::string backup = base + ".BAK";
-
-    if (FileSizeOf(path) < FileSizeOf(backup)) {
-        // The old backup is larger than what replaces it: keep it under a
-        // numbered name. With none free, or when it cannot be moved, the path
-        // stays where it is rather than lose that backup.
-        std::string numbered;
-        for (int n = 0; n <= 99 && numbered.empty(); ++n) {
-            std::string candidate = base + ".B" + char('0' + n / 10) + char('0' + n % 10);
-            if (FileMissing(candidate) && !exists(candidate)) numbered = candidate;
-        }
-        if (numbered.empty()) return false;
-        std::error_code ec;
-        fs::rename(toFsPath(backup), toFsPath(numbered), ec);
-        if (ec) return false;
-    }
-
-    // An old backup that cannot be erased is passed over: the next letters
-    // (".BAL", ".BAM", ...) are tried, five names in all.
-    for (int attempt = 0;; ++attempt) {
-        std::error_code ec;
-        fs::remove(toFsPath(backup), ec);
-        if (!ec) break;
-        if (attempt == 4) return false;
-        backup.back() = char(backup.back() + 1);
-    }
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        std::error_code ec;
-        fs::rename(toFsPath(path), toFsPath(backup), ec);
-        if (!ec) return true;
-        // Nothing to move is no failure. On Windows the library reports a
-        // missing file as a general error, so ask the file system instead.
-        std::error_code ignored;
-        if (fs::symlink_status(toFsPath(path), ignored).type() == fs::file_type::not_found)
-            return true;
-    }
-    return false;
 }
 
 } // namespace ksef

@@ -1,6 +1,6 @@
 #pragma once
-// Register files: reading, safe writing with the previous generation, the
-// duplicate check, filing folders and file helpers.
+// Register files: reading with the file's identity, and safe writing under
+// the company's lock with the previous generation.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -32,30 +32,6 @@ enum class SaveOutcome {
 // save is refused and the fresh register stays loaded.
 SaveOutcome SaveRegister(App& app, const RegisterRedo& redo = {});
 
-void CheckDuplicates(App& app);
-// Marks every entry of a repeated KSeF number (and clears every other mark)
-// after dropping entries without a register month; true when a number repeats.
-bool markDuplicates(std::vector<TInvoice>& entries);
-
-// The register code "yymm" + kind of a KSeF number ('S' when it begins with
-// the company's NIP); empty when its year and month are not a valid month.
-std::string RegisterCodeOf(const App& app, const std::string& ksefNo);
-// The folder of a code for the filing-folder setting (the caption of L3).
-std::string FilingFolderPath(const std::string& layoutSetting, const std::string& code);
-// Makes the register code of the KSeF number current and returns the folder
-// in which its invoice document is filed, ending with the separator. Empty,
-// with nothing changed, when the number's year and month are not a valid month.
-std::string FilingFolder(App& app, const std::string& ksefNo);
-// After a load: shows the month of the newest entry's KSeF number, keeping
-// the kind of the register that was loaded.
-void FollowNewestEntry(App& app);
-bool BackupFile(const std::string& path);
-// The name BackupFile keeps the previous version under: the extension
-// replaced by ".BAK".
-std::string BackupName(const std::string& path);
-bool FileMissing(const std::string& path);
-int32_t FileSizeOf(const std::string& path);
-
 // The register file names of a kind.
 std::string RegisterFileName(const std::string& dataPrefix, char kind);
 std::string RegisterTempName(const std::string& dataPrefix);
@@ -81,7 +57,11 @@ enum class SaveStep {
     EraseBackup,
     LinkBackup,
     MoveBackup,
-    RenameTemp
+    RenameTemp,
+    // The folder made durable after the rename, so that a power cut cannot
+    // bring the older register back. Refused, it is skipped: the register is
+    // in place already and the save stands.
+    SyncFolder
 };
 // Test seam, never set by the program: called before each step; returning
 // false makes the step fail as if the system had refused it, throwing

@@ -9,6 +9,7 @@
 #include "core/busy.h"
 #include "fakes/fake_ports.h"
 #include "fakes/temp_dir.h"
+#include "registers/backups.h"
 #include "registers/merge.h"
 #include "registers/register_file.h"
 #include "registers/register_test_util.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "core/status.h"
@@ -161,69 +162,6 @@ TEST_F(RegisterFixture, DropsEntriesWithoutARegisterMonth) {
     EXPECT_EQ(app.reg.Entries[1].ksefNo.str(), "D");
 }
 
-TEST_F(RegisterFixture, MarksEveryEntryOfARepeatedNumberAndClearsOtherMarks) {
-    std::vector<TInvoice> entries = {makeInvoice("261201", "X"), makeInvoice("261202", "A"),
-                                     makeInvoice("261203", "X"), makeInvoice("261204", "B"),
-                                     makeInvoice("261205", "X")};
-    entries[1].mark = 1;
-    app.reg.Entries = entries;
-    CheckDuplicates(app);
-    std::vector<int> marks;
-    for (const TInvoice& e : app.reg.Entries)
-        marks.push_back(e.mark);
-    EXPECT_EQ(marks, (std::vector<int>{1, 0, 1, 0, 1}));
-    const std::vector<std::string> lines = t.history();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Wykryto zdublowane pozycje"), 1);
-
-    // Without a repeated number the marks stay as they were, silently.
-    app.reg.Entries = {makeInvoice("261201", "A"), makeInvoice("261202", "B")};
-    app.reg.Entries[1].mark = 1;
-    app.form.LBhis.items.clear();
-    CheckDuplicates(app);
-    EXPECT_EQ(app.reg.Entries[1].mark, 1);
-    EXPECT_TRUE(app.form.LBhis.items.empty());
-}
-
-// The duplicate walk over every pair, as the register has always done it.
-void pairwiseReference(std::vector<TInvoice>& e, bool& reported) {
-    std::erase_if(e, [](const TInvoice& x) { return x.monthKey.view().substr(0, 1) != "2"; });
-    reported = false;
-    for (size_t b = e.size(); b >= 2; --b)
-        for (size_t n = b - 1; n >= 1; --n)
-            if (e[n - 1].ksefNo.view() == e[b - 1].ksefNo.view()) {
-                if (!reported)
-                    for (TInvoice& x : e)
-                        x.mark = 0;
-                reported = true;
-                e[n - 1].mark = e[b - 1].mark = 1;
-            }
-}
-
-TEST_F(RegisterFixture, DuplicateMarksMatchThePairwiseWalk) {
-    std::mt19937 random(20261217);
-    for (int round = 0; round < 200; ++round) {
-        const int size = int(random() % 60);
-        const int distinct = 1 + int(random() % 80);
-        std::vector<TInvoice> entries;
-        for (int i = 0; i < size; ++i) {
-            TInvoice e = makeInvoice(random() % 10 ? "2612" : "1912",
-                                     "N" + std::to_string(random() % distinct));
-            e.mark = uint8_t(random() % 2);
-            if (random() % 7 == 0) e.ksefNo.length = uint8_t(36 + random() % 200); // damaged
-            if (random() % 5 == 0) e.ksefNo.chars[34] = char('a' + random() % 3); // leftovers
-            entries.push_back(e);
-        }
-        std::vector<TInvoice> expected = entries;
-        bool reported = false;
-        pairwiseReference(expected, reported);
-        app.reg.Entries = entries;
-        app.form.LBhis.items.clear();
-        CheckDuplicates(app);
-        ASSERT_EQ(recordBytes(app.reg.Entries), recordBytes(expected)) << "round " << round;
-        EXPECT_EQ(!app.form.LBhis.items.empty(), reported);
-    }
-}
-
 TEST_F(RegisterFixture, DamagedRecordsLoadWithinTheirFields) {
     std::string record = handMadeRecord();
     record[0] = 4;
@@ -358,7 +296,51 @@ INSTANTIATE_TEST_SUITE_P(EachStep, InterruptedSave,
                                            Interruption{SaveStep::LinkBackup, true, false},
                                            Interruption{SaveStep::MoveBackup, true, true},
                                            Interruption{SaveStep::RenameTemp, true, false},
-                                           Interruption{SaveStep::RenameTemp, true, true}));
+                                           Interruption{SaveStep::RenameTemp, true, true},
+                                           Interruption{SaveStep::SyncFolder, true, false}));
+
+// The folder is made durable once the new register has its name: synced
+// before the rename, a power cut could still bring the older register back.
+struct StepsSeen {
+    static inline std::vector<SaveStep> steps;
+    static inline std::string path;
+    static inline std::string atFolderSync;
+    static bool hook(SaveStep step) {
+        steps.push_back(step);
+        if (step == SaveStep::SyncFolder) {
+            std::ifstream in(path, std::ios::binary);
+            atFolderSync.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        return true;
+    }
+};
+
+TEST_F(RegisterFixture, TheFolderIsSyncedAfterTheRename) {
+    const std::vector<TInvoice> old = {makeInvoice("261201", "OLD")};
+    std::vector<TInvoice> fresh = old;
+    fresh.push_back(makeInvoice("261202", "NEW"));
+    for (bool withLinks : {true, false}) {
+        SCOPED_TRACE(withLinks ? "the backup linked" : "the backup moved");
+        dir.write("KSeF-Z.OKS", recordBytes(old));
+        LoadRegister(app);
+        app.reg.Entries = fresh;
+        StepsSeen::steps.clear();
+        StepsSeen::atFolderSync.clear();
+        StepsSeen::path = dir.str() + "KSeF-Z.OKS";
+        saveStepHook = withLinks ? StepsSeen::hook : +[](SaveStep step) {
+            return StepsSeen::hook(step) && step != SaveStep::LinkBackup;
+        };
+        const SaveOutcome saved = SaveRegister(app);
+        saveStepHook = nullptr;
+        EXPECT_EQ(saved, SaveOutcome::Saved);
+        ASSERT_GE(StepsSeen::steps.size(), 2u);
+        EXPECT_EQ(StepsSeen::steps.back(), SaveStep::SyncFolder);
+        EXPECT_EQ(StepsSeen::steps[StepsSeen::steps.size() - 2], SaveStep::RenameTemp);
+        EXPECT_EQ(
+            std::count(StepsSeen::steps.begin(), StepsSeen::steps.end(), SaveStep::SyncFolder), 1);
+        EXPECT_EQ(StepsSeen::atFolderSync, recordBytes(fresh)) << "the new register has its name";
+    }
+}
 
 TEST_F(RegisterFixture, RecoveryAfterACrashBetweenTheRenamesTakesTheNewRegister) {
     std::vector<TInvoice> old = {makeInvoice("261201", "OLD")};
@@ -449,7 +431,8 @@ TEST_F(RegisterFixture, ReadOnlyFolderKeepsTheOldRegisterAndSaysSo) {
 }
 
 TEST_F(RegisterFixture, EntriesAreNeverSavedIntoTheOtherKindsFile) {
-    const std::vector<TInvoice> purchases = {makeInvoice("261201", "A"), makeInvoice("261202", "B")};
+    const std::vector<TInvoice> purchases = {makeInvoice("261201", "A"),
+                                             makeInvoice("261202", "B")};
     dir.write("KSeF-Z.OKS", recordBytes(purchases));
     LoadRegister(app);
     for (const char* code : {"2612S", "2612"}) {
@@ -463,116 +446,6 @@ TEST_F(RegisterFixture, EntriesAreNeverSavedIntoTheOtherKindsFile) {
     EXPECT_TRUE(logged(pl("Nie zapisano: wczytany jest rejestr KSeF-Z.OKS, nie KSeF-S.OKS")));
     app.shell.RegisterCode = "2612Z";
     EXPECT_EQ(SaveRegister(app), SaveOutcome::Saved);
-}
-
-TEST_F(RegisterFixture, FilingFolderFollowsTheLayoutSetting) {
-    const std::string base = dir.str() + "26" + kSep + "KSeF" + kSep;
-    struct Case {
-        std::string layout, number, folder, code;
-    } cases[] = {
-        {"MMR", "5261040828-20260304-4F2A10B3C5D7-73", base + "03Z" + kSep, "2603Z"},
-        {"MM", "3330007771-20260221-0F1E2D3C4B5A-21", base + "02" + kSep, "2602S"},
-        {"YYMM", "3330007771-20260221-0F1E2D3C4B5A-21", base + "2602" + kSep, "2602S"},
-        {"YYMMR", "5261040828-20261210-4F2A10B3C5D7-73", base + "2612Z" + kSep, "2612Z"},
-        {"", "5261040828-20261210-4F2A10B3C5D7-73", base + kSep, "2612Z"},
-    };
-    for (const Case& c : cases) {
-        app.form.L3.caption = base + c.layout + (c.layout.empty() ? "" : std::string(1, kSep));
-        app.reg.FilingFolderCache.clear();
-        app.form.CBrej.items = {" 2602S ", " 2602Z ", " 2603S ", " 2603Z ", " 2612Z "};
-        EXPECT_EQ(FilingFolder(app, c.number), c.folder) << c.layout;
-        EXPECT_EQ(app.shell.RegisterCode, c.code);
-        EXPECT_EQ(app.form.CBrej.selectedText(), " " + c.code + " ");
-    }
-}
-
-TEST_F(RegisterFixture, FilingFolderAnswersFromItsCache) {
-    const std::string base = dir.str() + "26" + kSep + "KSeF" + kSep;
-    app.form.L3.caption = base + "MMR" + kSep;
-    app.form.CBrej.items = {" 2603Z "};
-    const std::string number = "5261040828-20260304-4F2A10B3C5D7-73";
-    EXPECT_EQ(FilingFolder(app, number), base + "03Z" + kSep);
-    app.form.CBrej.itemIndex = -1;
-    EXPECT_EQ(FilingFolder(app, number), base + "03Z" + kSep);
-    EXPECT_EQ(app.form.CBrej.itemIndex, -1) << "a cached answer selects nothing again";
-    app.form.L3.caption = base + "YYMM" + kSep;
-    EXPECT_EQ(FilingFolder(app, number), base + "2603" + kSep) << "a new setting is followed";
-}
-
-TEST_F(RegisterFixture, FilingFolderIgnoresNumbersWithoutAValidMonth) {
-    app.form.L3.caption = dir.str() + "KSeF" + kSep + "YYMM" + kSep;
-    for (const char* number :
-         {"5261040828-2026O304-4F2A10B3C5D7-73", "5261040828-20261304-4F2A10B3C5D7-73",
-          "5261040828-20260004-4F2A10B3C5D7-73", "5261040828-2026", "",
-          "5261040828-2026-304-4F2A10B3C5D7-73", "5261040828-20 6 304-4F2A10B3C5D7-73"}) {
-        EXPECT_EQ(FilingFolder(app, number), "") << number;
-        EXPECT_EQ(app.shell.RegisterCode, "2612Z");
-    }
-}
-
-TEST_F(RegisterFixture, BackupFileMovesTheFileAsideAndKeepsLargerBackups) {
-    const std::string path = dir.str() + "doc.pdf";
-    EXPECT_TRUE(BackupFile(path)) << "nothing to move";
-    EXPECT_FALSE(has("doc.BAK"));
-
-    dir.write("doc.pdf", "0123456789");
-    dir.write("doc.BAK", std::string(20, 'b'));
-    dir.write("doc.B00", "taken");
-    EXPECT_TRUE(BackupFile(path));
-    EXPECT_FALSE(has("doc.pdf"));
-    EXPECT_EQ(file("doc.BAK"), "0123456789");
-    EXPECT_EQ(file("doc.B01"), std::string(20, 'b'));
-    EXPECT_EQ(file("doc.B00"), "taken");
-
-    // A smaller old backup is replaced.
-    dir.write("doc.pdf", "0123456789ABCDEF");
-    EXPECT_TRUE(BackupFile(path));
-    EXPECT_EQ(file("doc.BAK"), "0123456789ABCDEF");
-    EXPECT_FALSE(has("doc.B02"));
-
-    // A name without an extension, in a folder with a dot.
-    fs::create_directories(dir.path() / "a.b");
-    dir.write("a.b/plain", "x");
-    EXPECT_TRUE(BackupFile(dir.str() + test::native("a.b/plain")));
-    EXPECT_EQ(file("a.b/plain.BAK"), "x");
-}
-
-TEST_F(RegisterFixture, BackupFileKeepsEverythingWhenNoNumberedNameIsFree) {
-    for (int n = 0; n <= 99; ++n)
-        dir.write("doc.B" + std::string(n < 10 ? "0" : "") + std::to_string(n), "n");
-    dir.write("doc.pdf", "short");
-    dir.write("doc.BAK", "a longer old backup");
-    EXPECT_FALSE(BackupFile(dir.str() + "doc.pdf"));
-    EXPECT_EQ(file("doc.pdf"), "short");
-    EXPECT_EQ(file("doc.BAK"), "a longer old backup");
-}
-
-TEST_F(RegisterFixture, BackupFilePassesOverABackupThatCannotBeErased) {
-    // A folder in the backup's place cannot be erased like a file.
-    fs::create_directories(dir.path() / "doc.BAK" / "inside");
-    dir.write("doc.pdf", "new");
-    EXPECT_TRUE(BackupFile(dir.str() + "doc.pdf"));
-    EXPECT_EQ(file("doc.BAL"), "new");
-    fs::remove(dir.path() / "doc.BAL");
-    for (const char* name : {"doc.BAL", "doc.BAM", "doc.BAN", "doc.BAO"})
-        fs::create_directories(dir.path() / name / "inside");
-    dir.write("doc.pdf", "again");
-    EXPECT_FALSE(BackupFile(dir.str() + "doc.pdf"));
-    EXPECT_EQ(file("doc.pdf"), "again");
-}
-
-TEST_F(RegisterFixture, FileMissingAndFileSizeOf) {
-    dir.write("a.txt", "12345");
-    dir.write(".hidden", "1");
-    fs::create_directories(dir.path() / "folder");
-    EXPECT_FALSE(FileMissing(dir.str() + "a.txt"));
-    EXPECT_TRUE(FileMissing(dir.str() + "b.txt"));
-    EXPECT_TRUE(FileMissing(dir.str() + "folder"));
-    EXPECT_TRUE(FileMissing(dir.str() + ".hidden"));
-    EXPECT_EQ(FileSizeOf(dir.str() + "a.txt"), 5);
-    EXPECT_EQ(FileSizeOf(dir.str() + ".hidden"), 1);
-    EXPECT_EQ(FileSizeOf(dir.str() + "b.txt"), -1);
-    EXPECT_EQ(FileSizeOf(dir.str() + "folder"), -1);
 }
 
 } // namespace
