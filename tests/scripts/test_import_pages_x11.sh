@@ -27,7 +27,8 @@ cleanup() {
 trap cleanup EXIT
 
 . "$(dirname "$0")/x11_helpers.sh"
-start_xvfb "$tmp" || { echo "Xvfb did not start"; exit 1; }
+fail() { echo "FAIL: $*" >&2; stop_test; }
+start_xvfb "$tmp" || fail "Xvfb did not start"
 
 mkdir -p "$tmp/work" "$tmp/26"
 data=$(realpath "$tmp/26")
@@ -35,7 +36,7 @@ lock="$data/KSeF.LCK"
 cd "$tmp/work"
 "$exe" x "$data/KSeF" 2611 3330007771 "Firma Testowa" >"$tmp/out.log" 2>&1 &
 pid=$!
-wait_for_window
+wait_for_window || fail "no window past its start-up"
 
 number() { printf '5261040828-202612%s-%012X-00' "$2" "$1"; } # serial day
 # A purchase page, newest first as KSeF lists it: "serial day" pairs. With
@@ -82,8 +83,8 @@ wait_for() { # seconds what command...
   local deadline=$((SECONDS + $1)) what=$2
   shift 2
   until "$@"; do
-    kill -0 "$pid" 2>/dev/null || { cat "$tmp/out.log"; echo "the program ended"; exit 1; }
-    [ "$SECONDS" -lt "$deadline" ] || { echo "no $what within $1 s"; exit 1; }
+    kill -0 "$pid" 2>/dev/null || { cat "$tmp/out.log" >&2; fail "the program ended"; }
+    [ "$SECONDS" -lt "$deadline" ] || fail "no $what within $1 s"
     sleep 0.1
   done
 }
@@ -127,17 +128,17 @@ for round in 1 2 3 4 5; do
     [ "$round" -lt 5 ] && continue
     exit 1
   fi
-  fail=0
-  all_there "${p2[@]}" || fail=1
-  all_there "${p3[@]}" || { echo "page 3 was emptied from the clipboard but not imported"; fail=1; }
+  failed=0
+  all_there "${p2[@]}" || failed=1
+  all_there "${p3[@]}" || { echo "page 3 was emptied from the clipboard but not imported"; failed=1; }
   # Stored as CP1250 holds it: the name composed, the amounts whole.
   LC_ALL=C grep -qa "$(printf 'R\xf3\xbfne Us\xb3ugi %d' "${p3[0]}")" "$data/KSeF-Z.OKS" ||
-    { echo "the decomposed name is not stored composed"; fail=1; }
-  LC_ALL=C grep -qa "1234567,89" "$data/KSeF-Z.OKS" || { echo "the grouped net is not whole"; fail=1; }
-  LC_ALL=C grep -qa "1518518,30" "$data/KSeF-Z.TXT" || { echo "the grouped gross is not whole"; fail=1; }
+    { echo "the decomposed name is not stored composed"; failed=1; }
+  LC_ALL=C grep -qa "1234567,89" "$data/KSeF-Z.OKS" || { echo "the grouped net is not whole"; failed=1; }
+  LC_ALL=C grep -qa "1518518,30" "$data/KSeF-Z.TXT" || { echo "the grouped gross is not whole"; failed=1; }
   break
 done
 
-if ! kill -0 "$pid" 2>/dev/null; then echo "the program did not keep running"; fail=1; fi
-[ $fail -eq 0 ] && echo "page 3, copied while page 2 was saved, imported in its turn"
-exit $fail
+if ! kill -0 "$pid" 2>/dev/null; then echo "the program did not keep running"; failed=1; fi
+[ $failed -eq 0 ] && echo "page 3, copied while page 2 was saved, imported in its turn"
+exit $failed
