@@ -5,6 +5,7 @@
 
 #include "registers/merge.h"
 #include "registers/table_reader.h"
+#include "text/composition.h"
 
 using namespace ksef;
 
@@ -15,6 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (found != 0 && found != kind) continue;
         TableReading t = ReadTable(text, kind, "3330007771");
         if (t.NewRows.size() > kMaxNewRows) __builtin_trap();
+        // An amount is stored whole or its row is not kept.
+        for (const TInvoice& e : t.NewRows)
+            for (std::string_view amount : {e.net.view(), e.gross.view(), e.vat.view()})
+                if (!amount.empty() && !IsPlainAmount(amount)) __builtin_trap();
         // Merged into itself: every row is either skipped or added once.
         MergeResult m = MergeRows(t.NewRows, t.NewRows, kind);
         if (m.merged.size() != t.NewRows.size() + m.noted.size()) __builtin_trap();
@@ -27,5 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)WellFormedKsefNumber(text);
     (void)PlainAmount(text);
+    (void)composeForCp1250(text);
     return 0;
 }

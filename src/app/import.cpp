@@ -47,6 +47,33 @@ std::string withCrLf(std::string text) {
     return out;
 }
 
+// Only the table that was imported leaves the clipboard: one copied in the
+// meantime (the next page of the list) stays there for the next tick. The
+// system is asked afresh, since the notice of another program's copy may
+// still be on its way.
+enum class Emptying { Emptied, Replaced, Busy };
+Emptying emptyClipboardOf(App& app, const std::string& table) {
+    if (ClipboardBusy(app)) return Emptying::Busy;
+    const bool same = withCrLf(app.ports.clipboard.freshText()) == table;
+    if (same) app.ports.clipboard.setText("");
+    ReleaseClipboard(app);
+    return same ? Emptying::Emptied : Emptying::Replaced;
+}
+
+// Values shortened to their field, then the rows not stored, each with its
+// reason, and their count last, short enough for the status line.
+void reportRows(App& app, const TableReading& table) {
+    if (table.notes.empty() && table.refusedRows.empty()) return;
+    ShowBlankLine(app);
+    for (const std::string& line : table.notes)
+        ShowStatus(app, line);
+    for (const std::string& line : table.refusedRows)
+        ShowStatus(app, line);
+    if (!table.refusedRows.empty())
+        ShowStatus(app,
+                   "Nie zapisano wierszy: " + NumberText(int64_t(table.refusedRows.size())) + ".");
+}
+
 // A table that cannot go into the register stays on the clipboard, and the
 // import waits for the user's click, as for the tables it refuses.
 void keepTable(App& app) {
@@ -93,7 +120,16 @@ void ImportClipboard(App& app) {
         return;
     case TableOutcome::NoRows:
         ShowStatus(app, pl("Nic nie widzę w schowku"));
-        CopyToClipboard(app, "");
+        // What was copied meanwhile waits for no click.
+        if (emptyClipboardOf(app, text) == Emptying::Replaced) ClearBusy(app);
+        return;
+    case TableOutcome::RowsRefused:
+        // Every row is named with its reason: the table is done with.
+        reportRows(app, table);
+        emptyClipboardOf(app, text);
+        shell.ColourBackTick = shell.TickCount + 5;
+        app.form.colour = kFailureColour;
+        ClearBusy(app);
         return;
     case TableOutcome::Rows:
         break;
@@ -140,11 +176,11 @@ void ImportClipboard(App& app) {
     ShowStatus(app, MonthTalliesText(tallies));
 
     // The table leaves the clipboard only once its rows are safe in the
-    // register.
+    // register, or named in the history where they cannot be stored.
     shell.ColourBackTick = shell.TickCount + 5;
     bool paused = false;
     if (added == 0) {
-        CopyToClipboard(app, "");
+        emptyClipboardOf(app, text);
         app.form.colour = clGreen;
     } else {
         // The register first: the hint list never lists what the register lacks.
@@ -161,7 +197,7 @@ void ImportClipboard(App& app) {
         const SaveOutcome saved = SaveRegister(app, redo);
         if (saved == SaveOutcome::Saved || saved == SaveOutcome::SavedAfterReload) {
             WriteHintList(app);
-            CopyToClipboard(app, "");
+            emptyClipboardOf(app, text);
             app.form.colour = rows.size() < 50 ? clLime : clRed;
         } else {
             // The sheet shows what the file holds. A register busy in another
@@ -172,6 +208,8 @@ void ImportClipboard(App& app) {
             paused = saved != SaveOutcome::Refused;
         }
     }
+    reportRows(app, table);
+    if (!table.refusedRows.empty()) app.form.colour = kFailureColour;
     app.sheet.CurrentSheet = 0;
     BuildSheet(app);
     if (paused) shell.BusyTag = "xS";

@@ -68,6 +68,14 @@ std::string QtClipboard::text() {
     return clipboard() ? fromQString(clipboard()->text()) : std::string();
 }
 
+// Fetched whatever the notices say, and kept: the notice of this change may
+// still be on its way.
+std::string QtClipboard::freshText() {
+    changed_ = true;
+    fetchIfChanged();
+    return text_;
+}
+
 void QtClipboard::setText(const std::string& text) {
     changed_ = true;
     if (!clipboard()) return;

@@ -30,6 +30,7 @@ class QtClipboard : public Clipboard {
     void close() override;
     bool hasText() override;
     std::string text() override;
+    std::string freshText() override;
     void setText(const std::string& text) override;
 
     // How often the text was fetched from the system.

@@ -66,6 +66,17 @@ Column columnOf(std::string_view name) {
     return Column::Other;
 }
 
+// Two capital letters that are no EU prefix, as a country outside the EU
+// begins its identifier.
+bool beginsWithForeignCountry(std::string_view cell) {
+    return cell.size() >= 2 && cell[0] >= 'A' && cell[0] <= 'Z' && cell[1] >= 'A' &&
+           cell[1] <= 'Z' && countryOf(cell.substr(0, 2)) == 0;
+}
+
+// The amount columns, in the order the checks name them.
+constexpr size_t kAmounts = 3;
+constexpr const char* kAmountNames[kAmounts] = {"netto", "brutto", "VAT"};
+
 struct RowReader {
     CellReader& cells;
     const std::vector<std::string>& names;
@@ -73,6 +84,14 @@ struct RowReader {
     char kind;
     const TableEvents& events;
     bool anyCell = false;
+
+    // The cells of the row as the table shows them, for what is said of it.
+    std::string identity{};   // the identifier cell
+    std::string identifier{}; // what went into partyId before the field's cut
+    bool nameInPlace = false; // the name was taken for the identifier cell's
+    std::string invoiceNo{};
+    std::string amounts[kAmounts]{}; // net, gross, VAT without " PLN"
+    bool amountRead[kAmounts] = {};
 
     std::string cell() {
         std::string c = cells.ReadCell();
@@ -82,46 +101,52 @@ struct RowReader {
 
     // How a row whose cells do not line up with the header is read again:
     // a retail row has an empty identifier cell, so the name stands in its
-    // place; a buyer may also have an identifier and an empty name.
-    enum class Reading { Normal, Retail, NoName };
+    // place; a buyer may also have an identifier and an empty name; a party
+    // outside the EU has an identifier the rules take for a name.
+    enum class Reading { Normal, Retail, NoName, Foreign };
 
     TInvoice read(Reading reading) {
         const bool retail = reading == Reading::Retail;
         TInvoice e{};
-        std::string identityCell;
         for (size_t i = 0; i < columns.size(); ++i) {
             switch (columns[i]) {
             case Column::Identy: {
-                identityCell = cell();
+                identity = cell();
                 if (retail) {
                     e.partyId.set("DETAL");
-                    e.partyName.set(identityCell);
+                    e.partyName.set(identity);
                     break;
                 }
-                const std::string id = identityCell.substr(0, 20);
-                if (id < "AA") {
-                    e.partyId.set(id);
-                } else {
-                    e.partyId.set(piece(id, 2, std::string::npos));
-                    e.country = countryOf(id.substr(0, 2));
+                if (reading == Reading::Foreign) {
+                    // Whole: its letters are no prefix the country can restore.
+                    identifier = identity;
+                    e.partyId.set(identifier);
+                    break;
                 }
+                const std::string id = identity.substr(0, 20);
+                identifier = id < "AA" ? id : std::string(piece(id, 2, std::string::npos));
+                e.partyId.set(identifier);
+                if (id >= "AA") e.country = countryOf(id.substr(0, 2));
                 break;
             }
             case Column::Nazwa:
                 if (retail || reading == Reading::NoName) break;
-                if (e.partyId.view() < ":" || e.country != 0) {
+                if (reading == Reading::Foreign || e.partyId.view() < ":" || e.country != 0) {
                     e.partyName.set(cell());
                 } else {
                     // Two letters that are no EU prefix: a name, whole.
-                    e.partyName.set(identityCell);
+                    e.partyName.set(identity);
                     e.partyId.set("DETAL");
+                    identifier.clear();
+                    nameInPlace = true;
                 }
                 break;
             case Column::KsefNo:
                 e.ksefNo.set(cell());
                 break;
             case Column::InvoiceNo:
-                e.invoiceNo.set(cell());
+                invoiceNo = cell();
+                e.invoiceNo.set(invoiceNo);
                 break;
             case Column::IssueDate:
                 e.issueDate.set(cell());
@@ -133,13 +158,13 @@ struct RowReader {
                 if (kind == 'Z') cell();
                 break;
             case Column::Net:
-                e.net.set(PlainAmount(cell()));
+                e.net.set(amount(0));
                 break;
             case Column::Gross:
-                e.gross.set(PlainAmount(cell()));
+                e.gross.set(amount(1));
                 break;
             case Column::Vat:
-                e.vat.set(PlainAmount(cell()));
+                e.vat.set(amount(2));
                 break;
             case Column::SendMode:
                 e.sendMode.set(cell());
@@ -151,11 +176,60 @@ struct RowReader {
         }
         return e;
     }
+
+    std::string amount(size_t which) {
+        amounts[which] = cell();
+        amountRead[which] = true;
+        return PlainAmount(amounts[which]);
+    }
+
+    // "wiersz 3, faktura FV/1", the row as the user finds it in the table.
+    std::string label(size_t row, bool withInvoice = true) const {
+        std::string text = "wiersz " + NumberText(int64_t(row));
+        if (withInvoice && !invoiceNo.empty()) text += ", faktura " + invoiceNo;
+        return text;
+    }
+
+    // Why the row cannot be stored as the table says; empty when it can.
+    // A gross of 0 becomes the sum of net and VAT here.
+    std::string unstorable(TInvoice& e) const {
+        for (size_t i = 0; i < kAmounts; ++i) {
+            if (!amountRead[i]) continue;
+            const std::string plain = PlainAmount(amounts[i]);
+            const std::string what =
+                std::string("kwota ") + kAmountNames[i] + " \"" + amounts[i] + "\"";
+            if (!IsPlainAmount(plain)) return what + pl(" nie jest liczbą");
+            if (plain.size() > sizeof e.gross.chars)
+                return what + pl(" nie mieści się w rejestrze");
+        }
+        if (ParseAmount(e.gross.view()) == 0) {
+            const std::string sum =
+                FormatAmount(ParseAmount(e.net.view()) + ParseAmount(e.vat.view()));
+            if (sum.size() > sizeof e.gross.chars)
+                return "kwota brutto \"" + sum + pl("\" nie mieści się w rejestrze");
+            e.gross.set(sum);
+        }
+        return {};
+    }
+
+    // What of the row was shortened to its field, said with the row.
+    void noteShortened(const TInvoice& e, size_t row, std::vector<std::string>& notes) const {
+        if (identifier.size() > sizeof e.partyId.chars)
+            notes.push_back(capitalised(label(row)) + ": identyfikator \"" + identity +
+                            pl("\" skrócony do \"") + std::string(euPrefixOf(e.country)) +
+                            e.partyId.str() + "\".");
+        if (invoiceNo.size() > sizeof e.invoiceNo.chars)
+            notes.push_back(capitalised(label(row, false)) + ": numer faktury \"" + invoiceNo +
+                            pl("\" skrócony do \"") + e.invoiceNo.str() + "\".");
+    }
+
+    static std::string capitalised(std::string text) {
+        if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
+        return text;
+    }
 };
 
 void finishRow(TInvoice& e) {
-    if (ParseAmount(e.gross.view()) == 0)
-        e.gross.set(cut(FormatAmount(ParseAmount(e.net.view()) + ParseAmount(e.vat.view())), 10));
     const std::string_view date = e.ksefDate.view();
     const std::string day = std::string(piece(date, 8, 2)) + std::string(piece(date, 3, 2)) +
                             std::string(piece(date, 0, 2));
@@ -199,6 +273,22 @@ std::string CellReader::ReadCell() {
     }
 }
 
+bool CellReader::atRowEnd() const {
+    size_t at = position_;
+    // The row's last cell ended with the CR of its line end.
+    if (at > 0 && at < text_.size() && text_[at - 1] == '\r' && text_[at] == '\n') return true;
+    for (;;) {
+        while (at < text_.size() && text_[at] == '\t')
+            ++at;
+        const std::string_view rest = text_.substr(std::min(at, text_.size()));
+        if (rest.empty() || rest.starts_with("\r\n")) return true;
+        const size_t end = std::min(rest.find('\t'), rest.find("\r\n"));
+        const std::string_view cell = rest.substr(0, end);
+        if (cell != "check_box" && cell != "build") return false;
+        at += cell.size();
+    }
+}
+
 char TableKind(std::string_view text) {
     if (text.find("KSeF") == std::string_view::npos) return 0;
     char kind = 0;
@@ -235,16 +325,33 @@ bool WellFormedKsefNumber(std::string_view n) {
 }
 
 std::string PlainAmount(std::string_view cell) {
+    const auto space = [](char c) { return c == ' ' || c == kNoBreakSpace; };
+    while (!cell.empty() && space(cell.front()))
+        cell.remove_prefix(1);
+    while (!cell.empty() && space(cell.back()))
+        cell.remove_suffix(1);
     std::string out;
     out.reserve(cell.size());
     for (size_t i = 0; i < cell.size(); ++i) {
         const char c = cell[i];
-        if ((c == ' ' || c == kNoBreakSpace) && !out.empty() && isDigit(out.back()) &&
-            i + 1 < cell.size() && isDigit(cell[i + 1]))
+        if (space(c) && !out.empty() && isDigit(out.back()) && i + 1 < cell.size() &&
+            isDigit(cell[i + 1]))
             continue;
         out += c;
     }
     return out;
+}
+
+bool IsPlainAmount(std::string_view amount) {
+    if (amount.starts_with('-')) amount.remove_prefix(1);
+    const size_t comma = amount.find(',');
+    const std::string_view whole = amount.substr(0, comma);
+    const std::string_view fraction =
+        comma == std::string_view::npos ? std::string_view("0") : amount.substr(comma + 1);
+    const auto digits = [](std::string_view s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
+    };
+    return digits(whole) && digits(fraction);
 }
 
 TableReading ReadTable(std::string_view text, char kind, const std::string& companyNip,
@@ -272,29 +379,52 @@ TableReading ReadTable(std::string_view text, char kind, const std::string& comp
     result.kind = kind;
     CellReader cells(e == std::string_view::npos ? std::string_view() : text.substr(e + 2));
     std::vector<TInvoice> kept;
+    using Reading = RowReader::Reading;
     do {
-        RowReader row{cells, names, columns, kind, events};
+        const size_t row = result.rowsRead + 1;
+        RowReader normal{cells, names, columns, kind, events};
+        RowReader other{cells, names, columns, kind, events};
+        RowReader foreign{cells, names, columns, kind, events};
+        const RowReader* chosen = &normal;
         const size_t start = cells.position();
-        TInvoice entry = row.read(RowReader::Reading::Normal);
+        TInvoice entry = normal.read(Reading::Normal);
         if (!WellFormedKsefNumber(entry.ksefNo.view())) {
             // Read shifted by a missing cell? Then another reading finds the
             // number where it belongs.
             const size_t after = cells.position();
+            const bool inPlace = cells.atRowEnd();
             cells.rewind(start);
-            const RowReader::Reading again = LooksLikeTaxIdentifier(cells.ReadCell())
-                                                 ? RowReader::Reading::NoName
-                                                 : RowReader::Reading::Retail;
+            const Reading again =
+                LooksLikeTaxIdentifier(cells.ReadCell()) ? Reading::NoName : Reading::Retail;
             cells.rewind(start);
-            RowReader other{cells, names, columns, kind, events};
             TInvoice candidate = other.read(again);
-            if (WellFormedKsefNumber(candidate.ksefNo.view()))
+            bool found = WellFormedKsefNumber(candidate.ksefNo.view());
+            if (found) {
                 entry = candidate;
-            else
+                chosen = &other;
+            } else if (normal.nameInPlace && beginsWithForeignCountry(normal.identity)) {
+                // The identifier of a party outside the EU, when every later
+                // cell of the row then stands in its place.
+                cells.rewind(start);
+                candidate = foreign.read(Reading::Foreign);
+                found =
+                    WellFormedKsefNumber(candidate.ksefNo.view()) || (!inPlace && cells.atRowEnd());
+                if (found) {
+                    entry = candidate;
+                    chosen = &foreign;
+                }
+            }
+            if (!found) {
+                if (normal.nameInPlace && !inPlace)
+                    return refused(kind, RowReader::capitalised(normal.label(row, false)) +
+                                             ": nieczytelny identyfikator \"" + normal.identity +
+                                             pl("\", tabela pominięta."));
                 cells.rewind(after);
+            }
         }
         if (cells.tooLong())
             return refused(kind, pl("Komórka tabeli KSeF za długa, tabela pominięta."));
-        if (!row.anyCell) break; // only line ends left: no row
+        if (!normal.anyCell) break; // only line ends left: no row
         finishRow(entry);
         ++result.rowsRead;
         if (kind == 'S' && (companyNip.empty() || !entry.ksefNo.view().starts_with(companyNip))) {
@@ -302,16 +432,28 @@ TableReading ReadTable(std::string_view text, char kind, const std::string& comp
             return result;
         }
         if (kept.size() < kMaxNewRows) {
-            if (!validMonthDigits(entry.ksefDate.view()))
-                return refused(kind, pl("Zła data zapisu w KSeF: \"") + entry.ksefDate.str() +
+            if (!validMonthDigits(entry.ksefDate.view())) {
+                // Its invoice number is its own only where the row is in place.
+                const bool inPlace = WellFormedKsefNumber(entry.ksefNo.view());
+                return refused(kind, RowReader::capitalised(chosen->label(row, inPlace)) +
+                                         pl(": zła data zapisu w KSeF \"") + entry.ksefDate.str() +
                                          pl("\", tabela pominięta."));
+            }
+            const std::string why = chosen->unstorable(entry);
+            if (!why.empty()) {
+                result.refusedRows.push_back("Odrzucony " + chosen->label(row) + ": " + why + ".");
+                continue;
+            }
+            chosen->noteShortened(entry, row, result.notes);
             entry.mark = 1;
             kept.push_back(entry);
         }
     } while (cells.left() >= 9);
 
     result.NewRows.assign(kept.rbegin(), kept.rend());
-    result.outcome = kept.empty() ? TableOutcome::NoRows : TableOutcome::Rows;
+    result.outcome = !kept.empty()                 ? TableOutcome::Rows
+                     : !result.refusedRows.empty() ? TableOutcome::RowsRefused
+                                                   : TableOutcome::NoRows;
     return result;
 }
 

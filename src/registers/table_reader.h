@@ -22,6 +22,9 @@ class CellReader {
 
     // A cell was longer than the reader takes: the table is refused.
     bool tooLong() const { return tooLong_; }
+    // Nothing but line ends and passed-over cells before the next row's line:
+    // the row read last ended where its line does.
+    bool atRowEnd() const;
     size_t left() const { return text_.size() - position_; }
     size_t position() const { return position_; }
     void rewind(size_t position) { position_ = position; }
@@ -49,13 +52,17 @@ bool WellFormedKsefNumber(std::string_view number);
 bool LooksLikeTaxIdentifier(std::string_view cell);
 
 // Amount cells as the table shows them, "1 250,00" also with no-break spaces,
-// become plain decimals "1250,00".
+// become plain decimals "1250,00"; spaces around the number go.
 std::string PlainAmount(std::string_view cell);
+// A plain amount as the register keeps it: digits with an optional "-" in
+// front and an optional decimal comma between digits.
+bool IsPlainAmount(std::string_view amount);
 
 constexpr size_t kMaxNewRows = 51;
 constexpr size_t kMaxColumns = 20;
 
-enum class TableOutcome { Rows, NoRows, Foreign, OutOfLimits };
+// RowsRefused: no row kept, but rows refused (refusedRows).
+enum class TableOutcome { Rows, RowsRefused, NoRows, Foreign, OutOfLimits };
 
 struct TableReading {
     TableOutcome outcome = TableOutcome::NoRows;
@@ -63,6 +70,10 @@ struct TableReading {
     std::vector<TInvoice> NewRows; // the last row kept first
     size_t rowsRead = 0;
     std::string refusal; // the status message of OutOfLimits
+    // Status messages: a row not kept, named, with the value it could not
+    // store; a row kept with a value shortened to its field.
+    std::vector<std::string> refusedRows;
+    std::vector<std::string> notes;
 };
 
 struct TableEvents {

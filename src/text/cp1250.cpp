@@ -1,5 +1,7 @@
 #include "text/cp1250.h"
 
+#include "text/composition.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -32,11 +34,12 @@ std::string narrow(const std::wstring& w, unsigned codePage) {
     WideCharToMultiByte(codePage, flags, w.data(), int(w.size()), s.data(), n, fallback, lossy);
     return s;
 }
-} // namespace
 
-std::string toCp1250(std::string_view utf8) {
+std::string convertToCp1250(std::string_view utf8) {
     return narrow(widen(utf8, CP_UTF8), 1250);
 }
+} // namespace
+
 std::string fromCp1250(std::string_view cp1250) {
     // Windows passes the five bytes CP1250 leaves undefined through as C1
     // controls; they become '?' here as they do with iconv.
@@ -99,12 +102,12 @@ class Converter {
     iconv_t cd_;
 };
 
-} // namespace
-
-std::string toCp1250(std::string_view utf8) {
+std::string convertToCp1250(std::string_view utf8) {
     thread_local Converter c("CP1250", "UTF-8");
     return c.run(utf8, true);
 }
+
+} // namespace
 
 std::string fromCp1250(std::string_view cp1250) {
     thread_local Converter c("UTF-8", "CP1250");
@@ -112,5 +115,12 @@ std::string fromCp1250(std::string_view cp1250) {
 }
 
 #endif
+
+// Decomposed letters and other spaces first take the form CP1250 holds, so
+// that only what CP1250 truly lacks becomes '?'.
+std::string toCp1250(std::string_view utf8) {
+    if (mayComposeForCp1250(utf8)) return convertToCp1250(composeForCp1250(utf8));
+    return convertToCp1250(utf8);
+}
 
 } // namespace ksef

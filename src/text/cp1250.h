@@ -6,7 +6,8 @@
 
 namespace ksef {
 
-// UTF-8 to CP1250. A character CP1250 cannot hold becomes '?'.
+// UTF-8 to CP1250. Decomposed letters and other Unicode spaces take the form
+// CP1250 holds (see composition.h); a character CP1250 cannot hold becomes '?'.
 std::string toCp1250(std::string_view utf8);
 
 // CP1250 to UTF-8. A byte CP1250 leaves undefined becomes '?'.

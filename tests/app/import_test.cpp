@@ -302,7 +302,8 @@ TEST_F(Import, RefusedTablesLeaveEverythingAsItWas) {
     EXPECT_FALSE(has("KSeF-Z.TXT"));
     EXPECT_EQ(t.clipboard.content, text);
     EXPECT_EQ(app.shell.BusyTag, "xS");
-    EXPECT_TRUE(logged(pl("Zła data zapisu w KSeF: \"10.19.2026\", tabela pominięta.")));
+    EXPECT_TRUE(logged(
+        pl("Wiersz 2, faktura FV/2: zła data zapisu w KSeF \"10.19.2026\", tabela pominięta.")));
 }
 
 TEST_F(Import, ImportBeyondTheRegisterLimitIsRefused) {
@@ -464,6 +465,150 @@ TEST_F(Import, BusyTagGuardsTheRowsAgainstReentry) {
     copy(table('Z', {purchase("12.12.2026", 1)}, head));
     ImportClipboard(app);
     EXPECT_GT(reentered, 0);
+}
+
+// The next page of the list copied while the import saves (here while the
+// register file is written) stays on the clipboard and is imported in its
+// turn; only the table that was imported leaves the clipboard. The same for
+// an import that found nothing new or no rows at all.
+Import* copying = nullptr;
+std::string nextPage;
+
+TEST_F(Import, ATableCopiedDuringTheImportIsImportedInItsTurn) {
+    const std::string page1 = table('Z', {purchase("12.12.2026", 1), purchase("11.12.2026", 2)});
+    const std::string page3 = table('Z', {purchase("10.12.2026", 3), purchase("09.12.2026", 4)});
+    copy(page1);
+    ImportClipboard(app);
+    ASSERT_EQ(registerOf('Z').size(), 2u);
+
+    struct Case {
+        std::string name, copied;
+        bool duringSave;
+    } cases[] = {
+        {"new rows, copied while the register is saved",
+         table('Z', {purchase("12.12.2026", 5), purchase("11.12.2026", 6)}), true},
+        {"nothing new", page1, false},
+        {"no rows", table('Z', {}), false},
+    };
+    int serial = 10;
+    for (const Case& c : cases) {
+        const Row a = purchase("08.12.2026", serial++), b = purchase("07.12.2026", serial++);
+        const std::string next = table('Z', {a, b});
+        copying = this;
+        nextPage = next;
+        int pumps = 0;
+        if (c.duringSave) {
+            saveStepHook = [](SaveStep step) {
+                if (step == SaveStep::WriteTemp && copying) {
+                    copying->copy(nextPage);
+                    copying = nullptr;
+                }
+                return true;
+            };
+        } else {
+            t.window.onPump = [&] {
+                if (++pumps == 1) copy(next);
+            };
+        }
+        copy(c.copied);
+        ImportClipboard(app);
+        saveStepHook = nullptr;
+        t.window.onPump = nullptr;
+        copying = nullptr;
+        EXPECT_EQ(t.clipboard.content, next) << c.name << ": the next page is not emptied unread";
+
+        const size_t before = registerOf('Z').size();
+        EXPECT_EQ(app.shell.BusyTag, "") << c.name << ": the next page waits for no click";
+        ImportClipboard(app);
+        const std::vector<TInvoice> z = registerOf('Z');
+        EXPECT_EQ(z.size(), before + 2) << c.name << ": the next page is imported in its turn";
+        for (const Row& r : {a, b})
+            EXPECT_EQ(std::count_if(z.begin(), z.end(),
+                                    [&](const TInvoice& e) { return e.ksefNo.str() == r.ksefNo; }),
+                      1)
+                << c.name;
+        EXPECT_EQ(t.clipboard.content, "") << c.name;
+    }
+}
+
+// The rows that can be stored are imported; a row with an amount the record
+// cannot hold is named in the history and stored nowhere, and the window
+// shows a failure. A shortened identifier is said with what it was.
+TEST_F(Import, RowsThatCannotBeStoredAreNamedAndTheOthersImported) {
+    Row large = purchase("11.12.2026", 2);
+    large.net = toCp1250("10\u202F569\u202F105,69");
+    large.gross = toCp1250("13\u202F000\u202F000,00\u202FPLN");
+    large.vat = toCp1250("2\u202F430\u202F894,31");
+    Row french = purchase("10.12.2026", 3);
+    french.id = "FR40303265045";
+    Row grouped = purchase("09.12.2026", 4);
+    grouped.gross = toCp1250("1\u202F234,50\u202FPLN");
+    const std::string text = table('Z', {purchase("12.12.2026", 1), large, french, grouped});
+    copy(text);
+    ImportClipboard(app);
+
+    const std::vector<TInvoice> z = registerOf('Z');
+    ASSERT_EQ(z.size(), 3u);
+    for (const TInvoice& e : z)
+        EXPECT_NE(e.ksefNo.str(), large.ksefNo) << "never stored cut";
+    EXPECT_EQ(z[0].gross.str(), "1234,50");
+    EXPECT_EQ(z[1].partyId.str(), "4030326504");
+    EXPECT_TRUE(logged(pl("Wczytano: 3, pominięte: 0, nowe: 3")));
+    EXPECT_TRUE(logged(pl("Odrzucony wiersz 2, faktura FV/2: kwota netto "
+                          "\"10\u00A0569\u00A0105,69\" nie mieści się w rejestrze.")))
+        << ::testing::PrintToString(t.history());
+    EXPECT_TRUE(logged(pl(
+        "Wiersz 3, faktura FV/3: identyfikator \"FR40303265045\" skrócony do \"FR4030326504\".")));
+    EXPECT_NE(dir.read("KSeF-Z.TXT").find("FR4030326504 "), std::string::npos);
+    EXPECT_EQ(app.form.colour, clRed) << "a failure, not the lime of a good import";
+    EXPECT_EQ(t.history().back(), "Nie zapisano wierszy: 1.");
+    EXPECT_EQ(app.form.Psta.caption, t.history().back()) << "the last word is the refusal";
+    EXPECT_EQ(t.clipboard.content, "") << "every row is stored or named";
+    EXPECT_EQ(app.shell.BusyTag, "");
+
+    // The same table again: nothing new, the refusal again, no green.
+    app.form.LBhis.items.clear();
+    copy(text);
+    ImportClipboard(app);
+    EXPECT_TRUE(logged(pl("Wczytano: 3, pominięte: 3, nowe: 0")));
+    EXPECT_EQ(count(pl("Odrzucony wiersz 2, faktura FV/2: kwota netto \"10\u00A0569\u00A0105,69\" "
+                       "nie mieści się w rejestrze.")),
+              1);
+    EXPECT_EQ(app.form.colour, clRed);
+    EXPECT_EQ(registerOf('Z').size(), 3u);
+}
+
+TEST_F(Import, ATableOfRefusedRowsOnlyWritesNothing) {
+    Row bad = purchase("12.12.2026", 1);
+    bad.vat = "23,00 EUR";
+    copy(table('Z', {bad}));
+    ImportClipboard(app);
+    EXPECT_FALSE(has("KSeF-Z.OKS"));
+    EXPECT_FALSE(has("KSeF-Z.TXT"));
+    EXPECT_TRUE(
+        logged(pl("Odrzucony wiersz 1, faktura FV/1: kwota VAT \"23,00 EUR\" nie jest liczbą.")));
+    EXPECT_EQ(app.form.Psta.caption, "Nie zapisano wierszy: 1.");
+    EXPECT_EQ(app.form.colour, clRed);
+    EXPECT_EQ(app.shell.ColourBackTick, 10);
+    EXPECT_EQ(t.clipboard.content, "");
+    EXPECT_EQ(app.shell.BusyTag, "") << "nothing waits";
+}
+
+// A Swiss seller no longer makes the table unreadable.
+TEST_F(Import, ASwissSellerIsImportedWithItsIdentifier) {
+    Row swiss = purchase("11.12.2026", 2);
+    swiss.id = "CHE-105.805.080 MWST";
+    swiss.name = "Schweizer Lieferant AG";
+    copy(table('Z', {purchase("12.12.2026", 1), swiss}));
+    ImportClipboard(app);
+    const std::vector<TInvoice> z = registerOf('Z');
+    ASSERT_EQ(z.size(), 2u);
+    EXPECT_EQ(z[0].partyId.str(), "CHE-105.80");
+    EXPECT_EQ(z[0].country, 0);
+    EXPECT_EQ(z[0].partyName.str(), "Schweizer Lieferant AG");
+    EXPECT_TRUE(logged(pl("Wiersz 2, faktura FV/2: identyfikator \"CHE-105.805.080 MWST\" "
+                          "skrócony do \"CHE-105.80\".")));
+    EXPECT_EQ(app.form.colour, clLime);
 }
 
 TEST(MonthTalliesText, GroupsByQuarter) {

@@ -52,6 +52,7 @@ class FakeClipboard : public Clipboard {
     void close() override { isOpen = false; }
     bool hasText() override { return holdsText; }
     std::string text() override { return content; }
+    std::string freshText() override { return holdsText ? content : std::string(); }
     void setText(const std::string& text) override {
         content = text;
         holdsText = true;

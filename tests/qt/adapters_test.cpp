@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "qt/qt_clock.h"
 #include "qt/qt_printer.h"
 #include "qt/qt_shell.h"
+#include "qt/qt_text.h"
 #include "text/cp1250.h"
 
 namespace ksef {
@@ -96,6 +98,53 @@ TEST(QtClipboardTest, WithoutChangeNoticesEveryReadFetches) {
     EXPECT_EQ(clipboard.fetches(), 2);
 }
 
+// Text copied decomposed, with amounts grouped by narrow no-break spaces,
+// arrives as the letters and spaces CP1250 holds.
+TEST(QtClipboardTest, DecomposedLettersAndOtherSpacesArriveAsCp1250Holds) {
+    QtClipboard clipboard;
+    QGuiApplication::clipboard()->setText(
+        QString::fromUtf8("Ro\u0301z\u0307nych\t1\u202F234\u2007567,89\u202FPLN\t1\u2009250,00"));
+    EXPECT_EQ(clipboard.text(), toCp1250("Różnych\t1\u00A0234\u00A0567,89\u00A0PLN\t1 250,00"));
+}
+
+// Every letter of CP1250 that Unicode decomposes, in the decomposed form
+// Qt's own normalisation gives, becomes that letter again.
+TEST(QtClipboardTest, EveryDecomposedLetterOfCp1250IsComposed) {
+    int decomposed = 0;
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+        const std::string letter(1, char(byte));
+        const QString composed = toQString(letter);
+        const QString nfd = composed.normalized(QString::NormalizationForm_D);
+        if (nfd == composed) continue;
+        ++decomposed;
+        EXPECT_EQ(fromQString(nfd), letter) << composed.toStdString();
+    }
+    EXPECT_GE(decomposed, 70);
+}
+
+// The table that the import read leaves the clipboard only while the
+// clipboard still holds it: asked of the system, not of the last fetch, since
+// the notice of another program's copy may still be on its way.
+TEST(QtClipboardTest, FreshTextAsksTheSystem) {
+    QtClipboard clipboard(QtClipboard::ChangeNotices::Trusted);
+    QGuiApplication::clipboard()->setText(QStringLiteral("strona 2"));
+    EXPECT_EQ(clipboard.text(), "strona 2");
+    {
+        // A copy whose notice has not come yet.
+        const QSignalBlocker quiet(QGuiApplication::clipboard());
+        QGuiApplication::clipboard()->setText(QStringLiteral("strona 3"));
+    }
+    EXPECT_EQ(clipboard.text(), "strona 2") << "between notices the last fetch serves";
+    EXPECT_EQ(clipboard.freshText(), "strona 3");
+    EXPECT_EQ(clipboard.text(), "strona 3") << "and the fresh text serves from then on";
+    {
+        const QSignalBlocker quiet(QGuiApplication::clipboard());
+        QGuiApplication::clipboard()->clear();
+    }
+    EXPECT_EQ(clipboard.freshText(), "");
+    EXPECT_FALSE(clipboard.hasText());
+}
+
 TEST(QtShellTest, WebAddressesStayAddressesAndPathsBecomeFiles) {
     struct Case {
         const char* target;
@@ -107,8 +156,7 @@ TEST(QtShellTest, WebAddressesStayAddressesAndPathsBecomeFiles) {
 #ifdef _WIN32
         // Paths as Windows writes them: drive letters, backslashes, shares.
         {"C:\\srv\\ksef\\26\\01\\ABC.PDF", QUrl::fromLocalFile("C:/srv/ksef/26/01/ABC.PDF")},
-        {"\\\\serwer\\ksef\\26\\01\\ABC.PDF",
-         QUrl::fromLocalFile("//serwer/ksef/26/01/ABC.PDF")},
+        {"\\\\serwer\\ksef\\26\\01\\ABC.PDF", QUrl::fromLocalFile("//serwer/ksef/26/01/ABC.PDF")},
         {"26\\KSeF\\01\\ABC.PDF",
          QUrl::fromLocalFile(QDir::current().absoluteFilePath("26/KSeF/01/ABC.PDF"))},
 #else

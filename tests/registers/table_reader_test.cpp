@@ -92,8 +92,12 @@ TEST(PlainAmount, DropsGroupingSpacesOnly) {
         {"1 250 000,00", "1250000,00"},
         {"-1 250,00", "-1250,00"},
         {"250,00", "250,00"},
-        {" 250,00", " 250,00"},
-        {"250,00 ", "250,00 "},
+        {" 250,00", "250,00"},
+        {"250,00 ", "250,00"},
+        {"\xA0"
+         "250,00\xA0",
+         "250,00"},
+        {"- 250,00", "- 250,00"},
         {"12 ab", "12 ab"},
         {"", ""},
     };
@@ -223,7 +227,10 @@ TEST(ReadTable, AmountsAndTheGrossFallback) {
          "537,50\xA0PLN",
          "287,50", "1250,00", "1537,50"},
         {"9,35", "0,00", "2,15", "9,35", "11,50"},
-        {"x", "y", "z", "x", "0,00"},
+        {" 9,35 ",
+         "\xA0"
+         "11,50\xA0",
+         "2,15", "9,35", "11,50"},
     };
     for (const Case& c : cases) {
         Row r = purchase("10.12.2026", 1);
@@ -235,6 +242,202 @@ TEST(ReadTable, AmountsAndTheGrossFallback) {
         EXPECT_EQ(t.NewRows[0].net.str(), c.storedNet) << c.net;
         EXPECT_EQ(t.NewRows[0].gross.str(), c.storedGross) << c.net;
     }
+}
+
+// A table as the clipboard hands it over: Unicode converted to CP1250.
+std::string fromUnicode(const std::string& utf8) {
+    return toCp1250(utf8);
+}
+
+// Browsers and pages of other locales group digits with the narrow no-break,
+// the figure or the thin space, and put one of them before "PLN".
+TEST(ReadTable, AmountsGroupedWithAnyUnicodeSpace) {
+    struct Case {
+        std::string net, gross, vat, storedNet, storedGross, storedVat;
+    } cases[] = {
+        {"1\u202F234\u202F567,89\u202FPLN", "1\u202F518\u202F518,30\u202FPLN",
+         "283\u202F950,41\u202FPLN", "1234567,89", "1518518,30", "283950,41"},
+        {"1\u2007250,00", "1\u2007537,50 PLN", "287,50", "1250,00", "1537,50", "287,50"},
+        {"1\u2009250,00\u2009PLN", "1\u2009537,50", "287,50\u2009PLN", "1250,00", "1537,50",
+         "287,50"},
+        {"-1\u202F000,00", "-1\u202F230,00", "-230,00", "-1000,00", "-1230,00", "-230,00"},
+        {"0,00", "0,00", "0,00", "0,00", "0,00", "0,00"}, // 0 % VAT, nothing to pay
+    };
+    for (const Case& c : cases) {
+        Row r = purchase("10.12.2026", 1);
+        r.net = fromUnicode(c.net);
+        r.gross = fromUnicode(c.gross);
+        r.vat = fromUnicode(c.vat);
+        TableReading t = ReadTable(table('Z', {r}), 'Z', "");
+        ASSERT_EQ(t.outcome, TableOutcome::Rows) << c.net << " " << t.refusal;
+        ASSERT_EQ(t.NewRows.size(), 1u) << c.net;
+        EXPECT_EQ(t.NewRows[0].net.str(), c.storedNet) << c.net;
+        EXPECT_EQ(t.NewRows[0].gross.str(), c.storedGross) << c.net;
+        EXPECT_EQ(t.NewRows[0].vat.str(), c.storedVat) << c.net;
+        EXPECT_TRUE(t.refusedRows.empty()) << c.net;
+    }
+}
+
+// An amount that is still no number once its grouping spaces are gone is
+// never stored as 0: its row is refused by name, the other rows are kept.
+// An amount longer than the record's 10 characters is never stored cut.
+TEST(ReadTable, ARowWithAnAmountItCannotStoreIsRefusedByName) {
+    struct Case {
+        std::string column, cell, shown;
+    } cases[] = {
+        {"gross", "1,234.56", "kwota brutto \"1,234.56\" nie jest liczbą"},
+        {"net", "12 ab", "kwota netto \"12 ab\" nie jest liczbą"},
+        {"vat", "x", "kwota VAT \"x\" nie jest liczbą"},
+        {"gross", "1\u200B234,00", "kwota brutto \"1?234,00\" nie jest liczbą"},
+        {"net", "\u2212100,00", "kwota netto \"?100,00\" nie jest liczbą"},
+        {"net", "10 000 000,00", "kwota netto \"10 000 000,00\" nie mieści się w rejestrze"},
+        {"gross", "-1\u202F000\u202F000,00 PLN",
+         "kwota brutto \"-1\u00A0000\u00A0000,00\" nie mieści się w rejestrze"},
+        {"vat", "12345678,90", "kwota VAT \"12345678,90\" nie mieści się w rejestrze"},
+        // net and VAT as read, but their sum does not fit
+        {"gross", "0,00", "kwota brutto \"12299999,98\" nie mieści się w rejestrze"},
+    };
+    for (const Case& c : cases) {
+        Row bad = purchase("10.12.2026", 2);
+        const std::string cell = fromUnicode(c.cell);
+        if (c.column == "net") bad.net = cell;
+        if (c.column == "gross") bad.gross = cell;
+        if (c.column == "vat") bad.vat = cell;
+        if (c.cell == "0,00") {
+            bad.net = "9999999,99";
+            bad.vat = "2299999,99";
+        }
+        const Row first = purchase("11.12.2026", 1), last = purchase("09.12.2026", 3);
+        TableReading t = ReadTable(table('Z', {first, bad, last}), 'Z', "");
+        ASSERT_EQ(t.outcome, TableOutcome::Rows) << c.cell << " " << t.refusal;
+        ASSERT_EQ(t.NewRows.size(), 2u) << c.cell;
+        EXPECT_EQ(t.NewRows[0].ksefNo.str(), last.ksefNo) << c.cell;
+        EXPECT_EQ(t.NewRows[1].ksefNo.str(), first.ksefNo) << c.cell;
+        EXPECT_EQ(t.rowsRead, 3u);
+        EXPECT_EQ(t.refusedRows, std::vector<std::string>{pl("Odrzucony wiersz 2, faktura FV/2: ") +
+                                                          pl(c.shown) + "."})
+            << c.cell;
+    }
+
+    // The largest amounts the record holds are stored whole.
+    Row edge = purchase("10.12.2026", 1);
+    edge.net = "8 130 081,29";
+    edge.gross = "9 999 999,99";
+    edge.vat = "-999 999,99";
+    TableReading t = ReadTable(table('Z', {edge}), 'Z', "");
+    ASSERT_EQ(t.NewRows.size(), 1u);
+    EXPECT_EQ(t.NewRows[0].gross.str(), "9999999,99");
+    EXPECT_EQ(t.NewRows[0].vat.str(), "-999999,99");
+    EXPECT_TRUE(t.refusedRows.empty());
+
+    // With every row refused nothing is kept.
+    Row only = purchase("10.12.2026", 4);
+    only.gross = "abc";
+    TableReading none = ReadTable(table('Z', {only}), 'Z', "");
+    EXPECT_EQ(none.outcome, TableOutcome::RowsRefused);
+    EXPECT_TRUE(none.NewRows.empty());
+    EXPECT_EQ(none.refusedRows,
+              std::vector<std::string>{
+                  pl("Odrzucony wiersz 1, faktura FV/4: kwota brutto \"abc\" nie jest liczbą.")});
+}
+
+// The record holds 10 characters of the identifier: a longer one is stored
+// as far as it fits and named with what the hint list shows of it.
+TEST(ReadTable, IdentifiersLongerThanTheRecordAreNamed) {
+    struct Case {
+        std::string id, partyId;
+        int country;
+        std::string shown; // empty: nothing to say
+    } cases[] = {
+        {"FR40303265045", "4030326504", 9, "FR4030326504"},
+        {"SE556012579001", "5560125790", 27, "SE5560125790"},
+        {"NL123456789B01", "123456789B", 20, "NL123456789B"},
+        {"12345678901", "1234567890", 0, "1234567890"},
+        {"NO123456789MVA", "123456789M", 0, "123456789M"},
+        {"DE123456789", "123456789", 10, ""},
+        {"ATU12345678", "U12345678", 1, ""},
+        {"5261040828", "5261040828", 0, ""},
+    };
+    for (const Case& c : cases) {
+        Row r = purchase("10.12.2026", 1);
+        r.id = c.id;
+        TableReading t = ReadTable(table('Z', {r}), 'Z', "");
+        ASSERT_EQ(t.NewRows.size(), 1u) << c.id;
+        EXPECT_EQ(t.NewRows[0].partyId.str(), c.partyId) << c.id;
+        EXPECT_EQ(t.NewRows[0].country, c.country) << c.id;
+        EXPECT_EQ(t.NewRows[0].partyName.str(), r.name) << c.id;
+        std::vector<std::string> notes;
+        if (!c.shown.empty())
+            notes.push_back(pl("Wiersz 1, faktura FV/1: identyfikator \"") + c.id +
+                            pl("\" skrócony do \"") + c.shown + "\".");
+        EXPECT_EQ(t.notes, notes) << c.id;
+    }
+}
+
+// A seller outside the EU whose identifier begins with two letters that are
+// no EU prefix and goes on with no digit: read as its identifier (country 0)
+// wherever every later cell of the row then stays in its place.
+TEST(ReadTable, AForeignIdentifierIsReadWhereTheRowStaysInPlace) {
+    struct Case {
+        std::string id, partyId;
+    } cases[] = {{"CHE-105.805.080 MWST", "CHE-105.80"},
+                 {"CHE105805080", "CHE1058050"},
+                 {"GBGD001", "GBGD001"}};
+    for (const Case& c : cases) {
+        for (char kind : {'Z', 'S'}) {
+            Row foreign = kind == 'Z' ? purchase("10.12.2026", 2) : sale("10.12.2026", 2);
+            foreign.id = c.id;
+            const Row next = kind == 'Z' ? purchase("09.12.2026", 3) : sale("09.12.2026", 3);
+            TableReading t = ReadTable(table(kind, {foreign, next}), kind, "3330007771");
+            ASSERT_EQ(t.outcome, TableOutcome::Rows) << c.id << " " << t.refusal;
+            ASSERT_EQ(t.NewRows.size(), 2u) << c.id;
+            const TInvoice& r = t.NewRows[1];
+            EXPECT_EQ(r.partyId.str(), c.partyId) << c.id;
+            EXPECT_EQ(r.country, 0) << c.id;
+            EXPECT_EQ(r.partyName.str(), foreign.name) << c.id;
+            EXPECT_EQ(r.ksefNo.str(), foreign.ksefNo) << c.id;
+            EXPECT_EQ(r.invoiceNo.str(), foreign.invoiceNo) << c.id;
+            EXPECT_EQ(r.ksefDate.str(), foreign.ksefDate) << c.id;
+            EXPECT_EQ(r.gross.str(), "123,00") << c.id;
+            EXPECT_EQ(r.sendMode.str(), "Online") << c.id;
+            EXPECT_EQ(t.NewRows[0].ksefNo.str(), next.ksefNo) << c.id;
+            EXPECT_EQ(t.notes.size(), c.id.size() > 10 ? 1u : 0u) << c.id;
+        }
+    }
+    // Its KSeF number is what shows the row in place; a number of another
+    // shape does as well when the row then ends where its line ends.
+    Row odd = purchase("10.12.2026", 2);
+    odd.id = "CHE-105.805.080 MWST";
+    odd.ksefNo = "NUMER-2";
+    TableReading t = ReadTable(table('Z', {odd, purchase("09.12.2026", 3)}), 'Z', "");
+    ASSERT_EQ(t.NewRows.size(), 2u) << t.refusal;
+    EXPECT_EQ(t.NewRows[1].partyId.str(), "CHE-105.80");
+    EXPECT_EQ(t.NewRows[1].ksefNo.str(), "NUMER-2");
+}
+
+// A row the rules cannot read is refused with the table, naming the row and
+// the cell that could not be read.
+TEST(ReadTable, AnUnreadableRowIsNamedWithItsCell) {
+    // A foreign identifier, and a row that cannot be read in place whichever
+    // way its first cell is taken: one cell too many.
+    Row swiss = purchase("10.12.2026", 2);
+    swiss.id = "CHE-105.805.080 MWST";
+    swiss.ksefNo = "NUMER-2";
+    swiss.mode = "Online\tnadmiar";
+    TableReading t = ReadTable(table('Z', {purchase("11.12.2026", 1), swiss}), 'Z', "");
+    EXPECT_EQ(t.outcome, TableOutcome::OutOfLimits);
+    EXPECT_TRUE(t.NewRows.empty());
+    EXPECT_EQ(
+        t.refusal,
+        pl("Wiersz 2: nieczytelny identyfikator \"CHE-105.805.080 MWST\", tabela pominięta."));
+
+    Row badDate = purchase("10.12.2026", 2);
+    badDate.ksefDate = "10.19.2026";
+    t = ReadTable(table('Z', {purchase("11.12.2026", 1), badDate}), 'Z', "");
+    EXPECT_EQ(t.outcome, TableOutcome::OutOfLimits);
+    EXPECT_EQ(
+        t.refusal,
+        pl("Wiersz 2, faktura FV/2: zła data zapisu w KSeF \"10.19.2026\", tabela pominięta."));
 }
 
 // The cells shift, and the shifted rows have no valid date: refused.

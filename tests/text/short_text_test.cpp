@@ -131,5 +131,56 @@ TEST(Cp1250, UnmappableCharactersBecomeQuestionMarks) {
             << "byte " << int(uint8_t(undefined)) << ", which CP1250 leaves undefined";
 }
 
+// Some sources hand over text decomposed (NFD): a letter, then its accent.
+// Where CP1250 holds the composed letter it is stored as that letter; only an
+// accent CP1250 truly lacks becomes '?'.
+TEST(Cp1250, DecomposedLettersAreComposed) {
+    struct Case {
+        const char* utf8;
+        const char* composed;
+    } cases[] = {
+        {"Ro\u0301z\u0307nych", "Różnych"},
+        {"Z\u0307o\u0301\u0142c\u0301 ge\u0328s\u0301la\u0328 jaz\u0301n\u0301", "Żółć gęślą jaźń"},
+        {"A\u0328C\u0301E\u0328N\u0301O\u0301S\u0301Z\u0301Z\u0307", "ĄĆĘŃÓŚŹŻ"},
+        {"C\u030Ceske\u0301 Bude\u030Cjovice", "České Budějovice"},
+        {"Mu\u0308ller, Tu\u030Arna, Szo\u030Bke, Bras\u0327ov, Ba\u0306ile",
+         "Müller, Tůrna, "
+         "Szőke, Braşov, Băile"},
+        {"o\u0341", "ó"}, // the acute tone mark is the acute accent
+        {"Różnych", "Różnych"},
+        {"a\u0300b", "a?b"},     // à: CP1250 lacks it, the letter stays
+        {"\u0301o", "?o"},       // an accent before any letter
+        {"o\u0301\u0301", "ó?"}, // a second accent on a composed letter
+        {"\u00F3\u0328", "ó?"},  // nothing composes with ó and an ogonek
+        {"x\xCC", "x?"},         // a cut sequence after a letter
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toCp1250(c.utf8), toCp1250(c.composed)) << c.utf8;
+    EXPECT_EQ(fromCp1250(toCp1250("Ro\u0301z\u0307nych")), "Różnych");
+}
+
+// Pages and browsers of other locales group digits with other spaces than
+// the no-break space; CP1250 holds only that one and the plain space.
+TEST(Cp1250, EveryUnicodeSpaceBecomesASpaceCp1250Holds) {
+    struct Case {
+        const char* utf8;
+        const char* cp1250;
+    } cases[] = {
+        {"1\u202F234\u202F567,89", "1\xA0"
+                                   "234\xA0"
+                                   "567,89"}, // narrow no-break space
+        {"1\u2007234", "1\xA0"
+                       "234"}, // figure space
+        {"1\u00A0234", "1\xA0"
+                       "234"},
+        {"1\u2009234", "1 234"}, // thin space
+        {"a\u1680b\u2000c\u2001d\u2002e\u2003f\u2004g\u2005h\u2006i\u2008j\u200Ak\u205Fl\u3000m",
+         "a b c d e f g h i j k l m"},
+        {"a\u200Bb", "a?b"}, // a zero-width space is no space
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toCp1250(c.utf8), c.cp1250) << c.utf8;
+}
+
 } // namespace
 } // namespace ksef
