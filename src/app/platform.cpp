@@ -5,9 +5,9 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <windows.h>
 #endif
 
 #include "text/paths.h"
@@ -58,6 +58,12 @@ std::string windowsMachineKey(const std::string& driveDSize, uint32_t driveCSeri
         hash = (hash ^ (unit >> 8)) * 16777619u;
     }
     return "C" + hex8(driveCSerial) + hex8(hash);
+}
+
+std::string oldMachineKey() {
+    std::string key = primaryDriveSize();
+    if (key.size() < 3) key = fallbackDriveSize();
+    return key;
 }
 
 std::string platformPath(std::string_view windowsPath) {
@@ -125,9 +131,7 @@ std::string fallbackDriveSize() {
     return sizeOf("/");
 }
 std::string machineKey() {
-    std::string key = primaryDriveSize();
-    if (key.size() < 3) key = fallbackDriveSize();
-    return key;
+    return oldMachineKey();
 }
 
 #endif
