@@ -640,7 +640,10 @@ TEST_F(WindowTest, WindowPortMeasuresInTheFormFontAndKnowsTheScreen) {
     const QFontMetrics metrics(window->font());
     EXPECT_EQ(port.textWidth(pl("Wznów import")),
               metrics.horizontalAdvance(QString::fromUtf8("Wznów import")));
-    EXPECT_EQ(port.screenHeight(), window->screen()->geometry().height());
+    const QRect screen = window->screen()->geometry(), work = window->screen()->availableGeometry();
+    EXPECT_EQ(port.screenArea(),
+              (ScreenRect{screen.x(), screen.y(), screen.width(), screen.height()}));
+    EXPECT_EQ(port.workArea(), (ScreenRect{work.x(), work.y(), work.width(), work.height()}));
     EXPECT_GE(port.frameHeight(), 0);
     EXPECT_GE(port.frameWidth(), 0);
 }
