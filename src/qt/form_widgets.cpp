@@ -29,9 +29,27 @@ void GlyphButton::paintEvent(QPaintEvent*) {
     option.icon = QIcon();
     p.drawControl(QStyle::CE_PushButtonBevel, option);
 
-    const QString caption = text();
-    const int textWidth = caption.isEmpty() ? 0 : fontMetrics().horizontalAdvance(caption);
-    const bool hasGlyph = !glyph_.isNull();
+    // A button made narrower than its caption and glyph (the sheet's own
+    // button on a small sheet) shows its caption alone, in a smaller face if
+    // need be, or else its glyph alone.
+    QString caption = text();
+    bool hasGlyph = !glyph_.isNull();
+    QFont face = font();
+    const int room = width() - 2 * kButtonPadding;
+    const auto widthOf = [&face](const QString& t) {
+        return t.isEmpty() ? 0 : QFontMetrics(face).horizontalAdvance(t);
+    };
+    if (hasGlyph && !caption.isEmpty() && widthOf(caption) + spacing_ + kGlyphSize > room) {
+        hasGlyph = false;
+        while (widthOf(caption) > room && face.pixelSize() > kSmallestCaption)
+            face.setPixelSize(face.pixelSize() - 1);
+        if (widthOf(caption) > room) {
+            caption.clear();
+            hasGlyph = true;
+        }
+    }
+    p.setFont(face);
+    const int textWidth = widthOf(caption);
     const int gap = hasGlyph && !caption.isEmpty() ? spacing_ : 0;
     const int total = textWidth + gap + (hasGlyph ? kGlyphSize : 0);
     int x = (width() - total) / 2;

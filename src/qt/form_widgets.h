@@ -15,6 +15,11 @@ class QImage;
 
 namespace ksef {
 
+// The least room a glyph button keeps between its edges and its caption, and
+// the smallest face it shows its caption in when it is narrow.
+constexpr int kButtonPadding = 3;
+constexpr int kSmallestCaption = 10;
+
 // A push button that draws its caption and then, to its right, its glyph;
 // the pair is centred on the button.
 class GlyphButton : public QPushButton {

@@ -9,11 +9,14 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDeadlineTimer>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QtMath>
 #include <filesystem>
@@ -23,6 +26,7 @@
 #include "app/print_jobs.h"
 #include "app/shell_cycle.h"
 #include "core/input_gate.h"
+#include "core/status.h"
 #include "fakes/help_text.h"
 #include "fakes/temp_dir.h"
 #include "qt/form_widgets.h"
@@ -30,6 +34,7 @@
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_painter.h"
 #include "text/cp1250.h"
+#include "text/paths.h"
 
 namespace ksef {
 namespace {
@@ -65,6 +70,13 @@ class WindowTest : public ::testing::Test {
         QCoreApplication::processEvents();
         waitForPrinterList(*window);
         return *window;
+    }
+
+    // The purchases of tests/data in the company's register.
+    void copySamplePurchases() const {
+        std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) /
+                                       "purchases-register-z.oks",
+                                   folder.path() / "26" / "KSeF-Z.OKS");
     }
 
     // The rest of the start-up order comes once the window is on the screen.
@@ -430,8 +442,7 @@ TEST_F(WindowTest, EnterClicksTheFocusedButton) {
 // an open question closes, as on a click, but no mark changes, wherever the
 // pointer is. The form's own drop-down lists are no activation.
 TEST_F(WindowTest, ActivationInsideTheProgramResumesButNeverMarks) {
-    std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
-                               folder.path() / "26" / "KSeF-Z.OKS");
+    copySamplePurchases();
     start();
     // The first activation, at the start, hides the delete panel the form is
     // created with.
@@ -552,8 +563,7 @@ TEST_F(WindowTest, FormPaintDrawsIntoTheSheetImageThatA4Shows) {
 // The sheet is drawn at the screen's own resolution; the rules keep their
 // logical pixels. Run again at a scale of 200 % (ksef_qt_tests_ratio2).
 TEST_F(WindowTest, SheetAtTheScreensPixelRatio) {
-    std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
-                               folder.path() / "26" / "KSeF-Z.OKS");
+    copySamplePurchases();
     start();
     for (int i = 0; i < 3; ++i)
         window->tick();
@@ -596,11 +606,58 @@ TEST_F(WindowTest, SheetAtTheScreensPixelRatio) {
     EXPECT_EQ(shown.pixelColor(unmarked), toQColor(kPageColour));
 }
 
+// "Zaznacz" covers no heading text of the sheet as drawn, on sheets of the
+// heights that screens at 100, 125, 150 and 200 % give (a laptop at 150 %:
+// about 620 pixels). Run again at the ratios of those scalings
+// (ksef_qt_tests_ratio*).
+TEST_F(WindowTest, MarkButtonCoversNoHeadingText) {
+    copySamplePurchases();
+    start();
+    for (int i = 0; i < 3; ++i)
+        window->tick();
+    QWidget* button = window->widget("BBzaz");
+    const qreal ratio = window->devicePixelRatioF();
+    for (int height : {500, 560, 620, 680, 770, 870, 985, 1100}) {
+        app().shell.SheetPixelHeight = int16_t(height);
+        PaintSheet(app());
+        window->sync();
+        const QImage& image = window->sheetImage();
+        const auto X = [&](int u) { return SheetToPixel(u, 0, height); };
+        const auto Y = [&](int u) { return SheetToPixel(u, 1, height); };
+        // Over the heading of the name column, wide enough for its glyph.
+        const QRect at = button->geometry();
+        EXPECT_FALSE(button->isHidden());
+        EXPECT_GE(at.width(), 24) << height;
+        EXPECT_GE(at.left(), X(90)) << height;
+        EXPECT_LE(at.right(), X(250)) << height;
+        EXPECT_GE(at.top(), Y(10)) << height;
+        EXPECT_LE(at.bottom(), Y(29)) << height;
+        // No ink of a text under it, in device pixels, between the band's rules.
+        int ink = 0;
+        const QRect device(QPoint(qFloor(at.left() * ratio), qFloor((Y(10) + 2) * ratio)),
+                           QPoint(qCeil(at.right() * ratio), qCeil((Y(29) - 2) * ratio)));
+        for (int y = device.top(); y <= device.bottom(); ++y)
+            for (int x = device.left(); x <= device.right(); ++x)
+                ink += qGray(image.pixel(x, y)) < 128;
+        EXPECT_EQ(ink, 0) << "sheet " << height << " high, button at " << at.x() << "," << at.y()
+                          << " " << at.width() << "x" << at.height();
+        // Both headings are there to be covered, left and right of it.
+        int left = 0, right = 0;
+        for (int y = device.top(); y <= device.bottom(); ++y) {
+            for (int x = qFloor(X(92) * ratio); x < device.left(); ++x)
+                left += qGray(image.pixel(x, y)) < 128;
+            for (int x = device.right() + 1; x < qCeil(X(248) * ratio); ++x)
+                right += qGray(image.pixel(x, y)) < 128;
+        }
+        EXPECT_GT(left, 0) << height;
+        EXPECT_GT(right, 0) << height;
+    }
+}
+
 // Moved to a screen of another ratio, the window draws its next sheet at
 // that ratio. Run on two screens by ksef_qt_tests_two_screens.
 TEST_F(WindowTest, SheetFollowsTheScreensPixelRatio) {
-    std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
-                               folder.path() / "26" / "KSeF-Z.OKS");
+    copySamplePurchases();
     start();
     QScreen* here = window->screen();
     QScreen* there = nullptr;
