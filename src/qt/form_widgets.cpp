@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QToolTip>
 
 #include "qt/glyphs.h"
 
@@ -210,6 +213,55 @@ void SheetImageView::mouseDoubleClickEvent(QMouseEvent* event) {
 void SheetImageView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     if (onContextMenu) onContextMenu(event->pos().y());
+}
+
+HistoryList::HistoryList(int rowHeight, QWidget* parent)
+    : QListWidget(parent), rowHeight_(rowHeight) {
+    setItemDelegate(new FixedRowDelegate(rowHeight, this));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setTextElideMode(Qt::ElideNone);
+    setWordWrap(false);
+}
+
+namespace {
+
+// The room the style leaves around the text of a list's line.
+int textMargins(const QWidget* list) {
+    return 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+}
+
+} // namespace
+
+// Each line's width is measured once, as it comes: the list lays its lines out
+// again whenever one is added, and the history grows all day.
+void HistoryList::appendLines(const QStringList& lines) {
+    const int margins = textMargins(this);
+    for (const QString& line : lines) {
+        auto* item = new QListWidgetItem(line);
+        item->setSizeHint(QSize(fontMetrics().horizontalAdvance(line) + margins, rowHeight_));
+        addItem(item);
+    }
+}
+
+QString HistoryList::cutLineAt(const QPoint& point) const {
+    const QListWidgetItem* line = itemAt(point);
+    if (!line) return {};
+    const QRect shown = visualItemRect(line);
+    const int left = shown.left() + textMargins(this) / 2;
+    const int right = left + fontMetrics().horizontalAdvance(line->text());
+    return left < 0 || right > viewport()->width() ? line->text() : QString();
+}
+
+bool HistoryList::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QListWidget::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = cutLineAt(help->pos());
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), text, viewport());
+    return true;
 }
 
 DropDownStyle* DropDownStyle::instance() {

@@ -236,6 +236,54 @@ TEST_F(WindowTest, HistoryLineChosenByTheUserStaysUntilTheNextMessage) {
     EXPECT_EQ(list->currentRow(), list->count() - 1);
 }
 
+// Paths in "Zapisano ustawienia w …", "Zapis: …", "Odczyt: …" are wider than
+// the list: the line can be scrolled to its end, and its tooltip shows it
+// whole; its text stays as it was written.
+TEST_F(WindowTest, LongHistoryLinesCanBeReadToTheirEnd) {
+    start();
+    window->tick();
+    auto* list = widget<HistoryList>("LBhis");
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->horizontalScrollBar();
+
+    const std::string message = pl("Zapisano ustawienia w ") + folder.str() + "Program Files" +
+                                kSep + "KSeF biuro rachunkowe" + kSep + "KSeF.INI";
+    ShowStatus(app(), message);
+    ShowStatus(app(), "OK");
+    window->sync();
+    QCoreApplication::processEvents();
+    QListWidgetItem* line = list->item(list->count() - 2);
+    ASSERT_EQ(line->text(), toQString(" " + message));
+    const int textWidth = list->fontMetrics().horizontalAdvance(line->text());
+    ASSERT_GT(textWidth, list->viewport()->width());
+
+    // The scroll bar shows and reaches the line's end; the last line stays in
+    // sight above it.
+    EXPECT_FALSE(bar->isHidden());
+    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    EXPECT_GE(last.top(), 0);
+    EXPECT_LE(last.bottom(), list->viewport()->height() - 1);
+    bar->setValue(bar->maximum());
+    const QRect scrolled = list->visualItemRect(line);
+    EXPECT_LE(scrolled.left() + textWidth, list->viewport()->width());
+    EXPECT_EQ(list->cutLineAt(scrolled.center()), line->text()) << "its start is out of sight";
+    bar->setValue(0);
+
+    // Its tooltip shows it whole; a line that fits has none.
+    const QPoint at = list->visualItemRect(line).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), line->text());
+    const QPoint fits = list->visualItemRect(list->item(list->count() - 1)).center();
+    EXPECT_EQ(list->cutLineAt(fits), QString());
+    QHelpEvent none(QEvent::ToolTip, fits, list->viewport()->mapToGlobal(fits));
+    QCoreApplication::sendEvent(list->viewport(), &none);
+    const QDeadlineTimer deadline(10000);
+    while (QToolTip::isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(QToolTip::isVisible());
+}
+
 // Records which handler ran and what the model held when it ran.
 struct Recorder {
     std::vector<std::string> calls;
