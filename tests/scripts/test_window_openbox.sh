@@ -77,7 +77,8 @@ start_taskbar() { # height
   xprop -id "$id" -f _NET_WM_STRUT_PARTIAL 32c \
     -set _NET_WM_STRUT_PARTIAL "0, 0, 0, $1, 0, 0, 0, 0, 0, 0, 0, 1279"
   for _ in $(seq 1 300); do
-    area=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= //p')
+    # One area a desktop; the taskbar stands on the first, the current one.
+    area=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= //p' | cut -d, -f1-4)
     [ "$area" = "0, 0, 1280, $((screen_height - $1))" ] && return 0
     sleep 0.1
   done
