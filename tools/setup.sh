@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libcups2-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wine fonts-liberation fonts-dejavu-core
   xvfb xclip xdotool x11-utils xdg-utils file openbox libxcb1-dev
-  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils socat
   locales stress-ng
   g++-mingw-w64-x86-64-posix googletest wine64 qt6-base-dev-tools dpkg-dev
   nsis zip unzip desktop-file-utils

@@ -3,6 +3,7 @@
 # loaded machine: two busy loops of stress-ng run beside every round. Builds
 # nothing: it takes the program already built (build/ unless given).
 # Usage: bash tools/stress_e2e.sh [build folder] [rounds, 5 unless given]
+# A sanitizer build (build-asan) runs with the options of the test command.
 # Each script runs as ctest runs it, with its 300 s limit; its output goes to
 # $TMPDIR/ksef-stress/round<n>-<script>.log. Ends with 0 when every round passed.
 set -uo pipefail
@@ -12,6 +13,10 @@ rounds=${2:-5}
 exe=$build/KSeF
 [ -x "$exe" ] || { echo "no program at $exe: build it first (tools/build.sh)"; exit 2; }
 command -v stress-ng >/dev/null || { echo "stress-ng is not installed (tools/setup.sh)"; exit 2; }
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 logs=${TMPDIR:-/tmp}/ksef-stress
 rm -rf "$logs"

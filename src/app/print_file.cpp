@@ -83,7 +83,7 @@ bool PdfJobFile::write(const char* data, size_t size) {
     return temp_.write(data, size);
 }
 
-bool PdfJobFile::complete() {
+bool PdfJobFile::complete(const std::function<bool()>& allowRename) {
     if (!temp_.sync()) {
         reason_ = failureReason(temp_.error());
         discard();
@@ -100,8 +100,11 @@ bool PdfJobFile::complete() {
     std::error_code error;
     const bool keptOlder =
         fs::is_regular_file(toFsPath(file_), error) && renameOver(file_, backup, error);
-    if (temp_.renameTo(file_)) return true;
-    reason_ = failureReason(temp_.error());
+    const bool renamed = (!allowRename || allowRename()) && temp_.renameTo(file_);
+    if (renamed) return true;
+    reason_ =
+        failureReason(temp_.error() ? temp_.error() : std::make_error_code(std::errc::io_error));
+    // The older file is the print the user has: it takes its name back.
     if (keptOlder) renameOver(backup, file_, error);
     discard();
     return false;

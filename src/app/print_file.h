@@ -2,6 +2,7 @@
 // The program's own PDF file of a print job: written under a temporary name of
 // the job's own, checked whole, and only then given the document's name.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,10 @@ class PdfJobFile : public DocumentSink {
     bool write(const char* data, size_t size) override;
     // Checks that everything reached the disk and that the file is a whole
     // PDF, then gives it its name; an older file of that name becomes the one
-    // ".BAK". False, with the temporary file gone, when anything failed.
-    bool complete();
+    // ".BAK", and is back under its own name when the new file cannot take
+    // it. False, with the temporary file gone, when anything failed.
+    // `allowRename` is asked before the file takes its name: tests refuse it.
+    bool complete(const std::function<bool()>& allowRename = {});
     // Closes and removes the temporary file.
     void discard();
     const std::string& tempPath() const { return temp_.path(); }

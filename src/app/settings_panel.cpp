@@ -50,26 +50,27 @@ void potKlik(App& app) {
     FormModel& f = app.form;
     const Config& c = app.config;
     if (f.CB.selectedText().empty()) return;
+    // A confirmation arms the import again whatever comes of it; what it came
+    // to is the status line's last word.
     const std::string refused = refusal(app);
     if (!refused.empty()) {
+        ResumeImport(app);
         ShowBlankLine(app);
         ShowStatus(app, pl("Nie zapisano ustawień: ") + refused);
-        ResumeImport(app);
         return;
     }
     const SettingsSave saved =
         WriteSettingsFile(c.IniFileName, c.MachineKey, f.E1.caption, c.CompanyNip, f.CB.itemIndex);
     if (!saved.ok) {
+        ResumeImport(app);
         ShowBlankLine(app);
         ShowStatus(app, pl("Błąd zapisu ustawień: ") + saved.reason);
-        ResumeImport(app);
         return;
     }
     CloseSettingsEditor(app);
     f.L1.caption = f.E1.caption;
     f.L3.caption = f.CB.selectedText();
     ResumeImport(app);
-    // Last, so that no earlier failure stays in the status line.
     ShowBlankLine(app);
     ShowStatus(app, pl("Zapisano ustawienia w ") + c.IniFileName);
 }

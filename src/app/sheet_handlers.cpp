@@ -61,6 +61,9 @@ void A4DblKl(App& app) {
 void A4de(App& app) {
     SheetState& s = app.sheet;
     FormModel& f = app.form;
+    // The question is about the marks as shown: a click not yet done would
+    // toggle the entry right-clicked here, or whatever PointedEntry names later.
+    app.shell.PendingClick = false;
     PointEntryAt(app, app.ports.window.pointerImageY());
 
     int marked = 0, last = 0;

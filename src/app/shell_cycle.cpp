@@ -1,5 +1,8 @@
 #include "app/shell_cycle.h"
 
+#include <string>
+#include <vector>
+
 #include "app/config.h"
 #include "app/housekeeping.h"
 #include "app/import.h"
@@ -96,23 +99,54 @@ void FillRegisterList(App& app) {
     }
 }
 
-void FillPrinterList(App& app) {
+namespace {
+
+// The printer list: the given printers and the program's own PDF file, with
+// the default printer chosen, a preferred PDF printer before it, and the PDF
+// file where the system chose none. Answers the chosen item.
+std::string listPrinters(App& app, const std::vector<std::string>& names,
+                         const std::string& defaultName) {
     Control& list = app.form.CBdru;
     list.items.clear();
     list.itemIndex = -1;
-    for (const std::string& name : app.ports.printer.printerNames())
+    for (const std::string& name : names)
         list.addItem(" " + name);
     list.addItem(std::string(kPdfFileItem));
     list.colour = BaseColour;
-    std::string defaultName = app.ports.printer.defaultPrinterName();
     if (!defaultName.empty()) list.itemIndex = list.indexOf(" " + defaultName);
     for (size_t i = 0; i < list.items.size(); ++i)
         if (list.items[i] == kPreferredPdfPrinter) list.itemIndex = int(i);
     // No printer of the system chosen: the program's own PDF file prints.
     if (list.itemIndex < 0) list.itemIndex = list.indexOf(std::string(kPdfFileItem));
-    const std::string chosen = list.selectedText();
+    return list.selectedText();
+}
+
+} // namespace
+
+void FillPrinterList(App& app) {
+    Printer& printer = app.ports.printer;
+    const std::string chosen =
+        listPrinters(app, printer.printerNames(), printer.defaultPrinterName());
     ReadSettings(app);
     MakePrinterCurrent(app, chosen);
+}
+
+void FillPrinterListWithoutSystem(App& app) {
+    const std::string chosen = listPrinters(app, {}, {});
+    ReadSettings(app);
+    MakePrinterCurrent(app, chosen);
+}
+
+void ListSystemPrinters(App& app) {
+    Printer& printer = app.ports.printer;
+    MakePrinterCurrent(app,
+                       listPrinters(app, printer.printerNames(), printer.defaultPrinterName()));
+}
+
+void PrintersNotListed(App& app) {
+    ShowBlankLine(app);
+    ShowStatus(app, pl("System drukowania nie odpowiada:"));
+    ShowStatus(app, pl("nie można odczytać listy drukarek."));
 }
 
 void FCreate(App& app, const StartEnvironment& environment, PrinterListAt printers) {
@@ -291,6 +325,9 @@ void endKlik(App& app) {
 
 void A4LKlik(App& app) {
     ResumeImport(app);
+    // A click that ends on no entry leaves no mark waiting: PointedEntry may
+    // later name another entry (the housekeeping shows a filed document's).
+    app.shell.PendingClick = false;
     if (app.form.Pusu.visible) {
         app.form.Pusu.visible = false;
         return;

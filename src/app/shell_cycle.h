@@ -11,9 +11,13 @@ struct App;
 struct StartEnvironment;
 
 // The start-up order. Asking the print system for its printers can take
-// long: a window that shows first runs FCreate without the printer list
-// (and the settings read with it) and FillPrinterList once it is on the
-// screen, before its first tick or any handler.
+// long, and a print system that never answers must hold nothing up: a window
+// runs FCreate without the printer list (and the settings read with it) and
+// asks the system on a thread of its own. Before its first tick or handler
+// it runs FillPrinterList when the answer is in, otherwise
+// FillPrinterListWithoutSystem; an answer that comes later is listed with
+// ListSystemPrinters, and a wait that lasts too long ends with
+// PrintersNotListed.
 enum class PrinterListAt { Start, AfterShow };
 void FCreate(App& app, const StartEnvironment& environment,
              PrinterListAt printers = PrinterListAt::Start);
@@ -33,6 +37,14 @@ void FillRegisterList(App& app);
 std::string NextMonthCode(const std::string& yymm);
 std::string TodayMonthCode(App& app);
 void FillPrinterList(App& app);
+// The settings read, with only the program's own PDF file listed and chosen.
+void FillPrinterListWithoutSystem(App& app);
+// The system's printers listed and one chosen, as at start-up; the settings
+// are not read again.
+void ListSystemPrinters(App& app);
+// The print system did not answer: the history says so; the list keeps only
+// the program's own PDF file.
+void PrintersNotListed(App& app);
 void FirstTickStartUp(App& app);
 std::string CompanyLine(App& app);
 void LayOutWindow(App& app);

@@ -56,6 +56,10 @@ MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handler
     FCreate(app_, environment, PrinterListAt::AfterShow);
     sync();
 
+    printerWait_.setSingleShot(true);
+    printerWait_.setInterval(kPrinterListWait);
+    connect(&printerWait_, &QTimer::timeout, this, &MainWindow::printerListDue);
+
     sinceCreation_.start();
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &MainWindow::queueTick);
@@ -67,6 +71,8 @@ MainWindow::~MainWindow() {
     // go may reach it.
     closed_ = true;
     timer_.stop();
+    printerWait_.stop();
+    printer_.giveUpPrinterList(); // a late answer reaches nothing
     disconnect(focusConnection_);
     disconnect(activationConnection_);
     for (const Mirror& mirror : mirrors_)
@@ -156,14 +162,50 @@ QWidget* MainWindow::createWidget(Control& c, QWidget* parent) {
     return new QWidget(parent);
 }
 
-// The rest of the start-up order. Before the print system has answered, the
-// list waits for its answer (or asks it here).
-void MainWindow::fillPendingPrinterList() {
-    if (!printersPending_ || closed_) return;
-    printersPending_ = false;
-    FillPrinterList(app_);
-    printer_.forgetPrinterList(); // later lists ask the system afresh
+// The print system is asked on a thread; its answer, or the end of the wait
+// for it, comes back to printerListDue.
+void MainWindow::askForPrinters() {
+    if (printersAsked_ || closed_) return;
+    printersAsked_ = true;
+    printerWait_.start();
+    printer_.askInBackground([this] {
+        QMetaObject::invokeMethod(this, &MainWindow::printerListDue, Qt::QueuedConnection);
+    });
+}
+
+// The rest of the start-up order, before the first tick or handler: the
+// settings, with the printer list when it is in.
+void MainWindow::completeStartUp() {
+    if (settingsRead_ || closed_) return;
+    askForPrinters();
+    settingsRead_ = true;
+    if (printer_.printerListAnswered()) {
+        printersPending_ = false;
+        printerWait_.stop();
+        FillPrinterList(app_);
+        printer_.forgetPrinterList(); // later lists ask the system afresh
+    } else {
+        FillPrinterListWithoutSystem(app_);
+    }
     sync();
+}
+
+// The print system has answered, or the wait for it is over. The list changes
+// only between the user's actions, never inside a print job.
+void MainWindow::printerListDue() {
+    if (!printersPending_ || closed_) return;
+    deliver([this] {
+        if (!printersPending_) return;
+        printersPending_ = false;
+        printerWait_.stop();
+        if (printer_.printerListAnswered()) {
+            ListSystemPrinters(app_);
+            printer_.forgetPrinterList();
+        } else {
+            printer_.giveUpPrinterList();
+            PrintersNotListed(app_);
+        }
+    });
 }
 
 // The first tick lays the window out and needs the frame the window manager
@@ -180,7 +222,7 @@ void MainWindow::queueTick() {
 }
 
 void MainWindow::tick() {
-    fillPendingPrinterList();
+    completeStartUp();
     if (closed_ || !handlers_.tick) return;
     handlers_.tick(app_);
     sync();
@@ -197,13 +239,7 @@ bool MainWindow::event(QEvent* event) {
 void MainWindow::paintEvent(QPaintEvent*) {
     // On the screen: now the print system is asked (loading its library
     // would hold up the window's building), and the list filled when it answers.
-    if (printersPending_ && !printersAsked_) {
-        printersAsked_ = true;
-        printer_.askInBackground([this] {
-            QMetaObject::invokeMethod(this, &MainWindow::fillPendingPrinterList,
-                                      Qt::QueuedConnection);
-        });
-    }
+    askForPrinters();
     // The form's own paint message first lets the sheet be drawn into the image.
     if (!handlers_.paint || closed_) return;
     handlers_.paint(app_);

@@ -27,9 +27,13 @@ class MainWindow : public QWidget {
   public:
     enum class Timer { Running, Stopped };
 
-    // Runs the start-up order of the form; show() it afterwards. The printer
-    // list is filled once the window is on the screen (at its first paint),
-    // and in any case before its first tick or handler.
+    // Runs the start-up order of the form; show() it afterwards. The print
+    // system is asked for its printers once the window is on the screen (at
+    // its first paint) or at its first tick or handler, whichever comes
+    // first; nothing waits for its answer. The settings are read before the
+    // first tick or handler, with the printer list when it is in, otherwise
+    // with only the program's own PDF file listed until the answer comes or
+    // the wait for it is over.
     explicit MainWindow(const StartEnvironment& environment, Timer timer = Timer::Running,
                         Handlers handlers = Handlers::standard());
     ~MainWindow() override;
@@ -52,7 +56,12 @@ class MainWindow : public QWidget {
     void queueTick();
     // The pointer's row in the sheet image's pixels.
     int pointerImageY();
+    // True until the system's printer list is in or the wait for it is over.
     bool printerListPending() const { return printersPending_; }
+    // How long the window waits for the print system's answer; set before
+    // the window is shown.
+    void setPrinterListWait(int milliseconds) { printerWait_.setInterval(milliseconds); }
+    static constexpr int kPrinterListWait = 15000;
 
   protected:
     bool event(QEvent* event) override;
@@ -74,7 +83,9 @@ class MainWindow : public QWidget {
     void placeForm();
     void syncControl(Mirror& mirror);
     void syncFocus();
-    void fillPendingPrinterList();
+    void askForPrinters();
+    void completeStartUp();
+    void printerListDue();
     void run(const Handlers::Handler& handler);
     void runNow(const Handlers::Handler& handler);
     void deliver(std::function<void()> action);
@@ -108,6 +119,8 @@ class MainWindow : public QWidget {
     bool closed_ = false;
     bool printersPending_ = true;
     bool printersAsked_ = false;
+    bool settingsRead_ = false;
+    QTimer printerWait_; // the bound of the wait for the print system
 };
 
 } // namespace ksef

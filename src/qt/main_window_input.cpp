@@ -81,7 +81,7 @@ void MainWindow::connectHandlers() {
 }
 
 void MainWindow::runNow(const Handlers::Handler& handler) {
-    fillPendingPrinterList();
+    completeStartUp();
     if (!handler || closed_) return;
     handler(app_);
     sync();
@@ -95,7 +95,7 @@ void MainWindow::run(const Handlers::Handler& handler) {
 }
 
 void MainWindow::deliver(std::function<void()> action) {
-    fillPendingPrinterList();
+    completeStartUp();
     if (closed_) return;
     DeliverUserAction(app_, [this, action = std::move(action)](App&) {
         if (!closed_) action();
@@ -106,7 +106,7 @@ void MainWindow::deliver(std::function<void()> action) {
 // The item chosen is the one the user saw: a list changed meanwhile drops
 // the choice.
 void MainWindow::choose(Control& list, int index, const Handlers::Handler& handler) {
-    fillPendingPrinterList();
+    completeStartUp();
     if (!handler) {
         list.itemIndex = index;
         sync();
@@ -125,7 +125,7 @@ void MainWindow::choose(Control& list, int index, const Handlers::Handler& handl
 // A click keeps the row of the image it was made on, and acts only on the
 // sheet it was made on.
 void MainWindow::clickOnSheet(const Handlers::Handler& handler, int imageY) {
-    fillPendingPrinterList();
+    completeStartUp();
     if (closed_) return;
     DeliverSheetClick(app_, [this, handler, imageY](App&) {
         if (closed_) return;

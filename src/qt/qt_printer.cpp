@@ -9,6 +9,8 @@
 #include <QPdfWriter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
+#include <thread>
+#include <utility>
 
 #include "qt/qt_canvas.h"
 #include "qt/qt_text.h"
@@ -83,19 +85,44 @@ QtPrinter::QtPrinter() = default;
 // (Qt's own printer list is asked for on the main thread only.)
 void QtPrinter::askInBackground(std::function<void()> answered) {
 #ifdef KSEF_CUPS
-    if (!asked_.valid() && !list_) {
-        asked_ = std::async(std::launch::async, [answered = std::move(answered)] {
+    if (!asking_ && !list_) {
+        asking_ = std::make_shared<Asking>();
+        asking_->answered = std::move(answered);
+        // Detached: the window and the program's end never wait for it.
+        std::thread([asking = asking_] {
             PrinterList list = askSystem();
-            if (answered) answered();
-            return list;
-        });
+            const std::lock_guard<std::mutex> hold(asking->lock);
+            asking->answer = std::move(list);
+            if (asking->answered) asking->answered();
+        }).detach();
         return;
     }
 #endif
     if (answered) answered();
 }
 
+bool QtPrinter::printerListAnswered() {
+    if (!asking_) return true;
+    const std::lock_guard<std::mutex> hold(asking_->lock);
+    return asking_->answer.has_value();
+}
+
+void QtPrinter::giveUpPrinterList() {
+    if (!asking_) return;
+    {
+        const std::lock_guard<std::mutex> hold(asking_->lock);
+        asking_->answered = nullptr;
+    }
+    asking_.reset();
+    list_ = PrinterList{};
+    keepList_ = true;
+}
+
 QtPrinter::~QtPrinter() {
+    if (asking_) {
+        const std::lock_guard<std::mutex> hold(asking_->lock);
+        asking_->answered = nullptr;
+    }
     if (printing()) abort();
 }
 
@@ -124,8 +151,16 @@ QtPrinter::PrinterList QtPrinter::askSystem() {
 }
 
 const QtPrinter::PrinterList& QtPrinter::printerList() {
-    if (asked_.valid()) {
-        list_ = asked_.get();
+    if (asking_) {
+        // The start-up's answer; never waited for: without it the list is empty.
+        std::optional<PrinterList> answer;
+        {
+            const std::lock_guard<std::mutex> hold(asking_->lock);
+            answer = std::move(asking_->answer);
+            asking_->answered = nullptr;
+        }
+        asking_.reset();
+        list_ = answer ? std::move(*answer) : PrinterList{};
         if (keepList_) return *list_;
     }
     if (list_ && keepList_) return *list_;

@@ -3,8 +3,8 @@
 #include <QPrinter>
 #include <QString>
 #include <functional>
-#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,10 +32,17 @@ class QtPrinter : public Printer {
     // During the start-up the system's printer list is asked for once: the
     // names and the default come from that one answer until
     // forgetPrinterList(); afterwards every call asks again.
-    // With CUPS the start-up's question can go on a thread, which runs
-    // `answered` when the answer is in (elsewhere `answered` runs at once and
-    // the list is asked for at its first use).
+    // With CUPS the start-up's question goes on a thread of its own, which
+    // runs `answered` (on that thread) when the answer is in. Nothing waits
+    // for that thread, not even the program's end: a CUPS server that never
+    // answers holds up nothing. Elsewhere `answered` runs at once and the list
+    // is asked for at its first use.
     void askInBackground(std::function<void()> answered);
+    // False while the start-up's question is still unanswered.
+    bool printerListAnswered();
+    // The start-up's answer is no longer awaited: `answered` will not run,
+    // and until forgetPrinterList() the list is empty, never asked for again.
+    void giveUpPrinterList();
     std::vector<std::string> printerNames() override;
     std::string defaultPrinterName() override;
     void setCurrentPrinter(const std::string& name) override;
@@ -75,7 +82,13 @@ class QtPrinter : public Printer {
 
     static PrinterList askSystem();
 
-    std::future<PrinterList> asked_; // with CUPS, the start-up's answer, asked on a thread
+    // With CUPS, the start-up's question, shared with the thread that asks.
+    struct Asking {
+        std::mutex lock;
+        std::optional<PrinterList> answer;
+        std::function<void()> answered; // empty once nobody waits
+    };
+    std::shared_ptr<Asking> asking_;
     std::optional<PrinterList> list_;
     bool keepList_ = true;
     std::unique_ptr<QPrinter> printer_;

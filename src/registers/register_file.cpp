@@ -296,7 +296,7 @@ bool replaceRegisterFile(const std::string& prefix, char kind,
         }
         return false;
     }
-    syncFolderOf(current);
+    if (stepAllowed(SaveStep::SyncFolder)) syncFolderOf(current);
     return true;
 }
 

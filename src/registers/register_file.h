@@ -57,7 +57,11 @@ enum class SaveStep {
     EraseBackup,
     LinkBackup,
     MoveBackup,
-    RenameTemp
+    RenameTemp,
+    // The folder made durable after the rename, so that a power cut cannot
+    // bring the older register back. Refused, it is skipped: the register is
+    // in place already and the save stands.
+    SyncFolder
 };
 // Test seam, never set by the program: called before each step; returning
 // false makes the step fail as if the system had refused it, throwing

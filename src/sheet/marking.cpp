@@ -54,17 +54,15 @@ void PointEntryAt(App& app, int imageY) {
 }
 
 void ToggleMark(App& app) {
+    // The tick spends the click, also one whose entry is gone.
+    app.shell.PendingClick = false;
     if (app.sheet.PointedEntry == 0) return;
     app.sheet.PointedEntry = clickedEntry(app);
     const TInvoice* pointed = pointedRecord(app);
-    if (!pointed) {
-        app.shell.PendingClick = false; // the clicked entry is no longer shown
-        return;
-    }
+    if (!pointed) return;             // the clicked entry is no longer shown
     const TInvoice target = *pointed; // the sheet is rebuilt while messages run
     const int16_t pointedEntry = app.sheet.PointedEntry;
     const int16_t sheetCount = app.sheet.SheetEntryCount();
-    app.shell.PendingClick = false;
     ShowBlankLine(app);
     const std::string verb = target.mark == 1 ? "Odznaczono" : "Zaznaczono";
     int count = 0;

@@ -447,6 +447,40 @@ TEST_F(PdfFile, OnePreviousVersionIsKeptAndBackupsNeverBlock) {
     }
 }
 
+// The finished file cannot take its name: the older file is the print the
+// user has, and it is back under its own name, not only as the backup; a
+// backup of earlier prints without an older file stays as it was.
+TEST_F(PdfFile, AFileThatCannotTakeItsNameLeavesTheOlderOneInPlace) {
+    struct Case {
+        const char* what;
+        const char* older;  // nullptr: none
+        const char* backup; // nullptr: none
+    } cases[] = {
+        {"an older file", "older", nullptr},
+        {"no older file, a backup of earlier prints", nullptr, "earlier"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PdfJob j;
+        if (c.older) j.dir.write("26/KSeF-2601Z-3.PDF", c.older);
+        if (c.backup) j.dir.write("26/KSeF-2601Z-3.BAK", c.backup);
+        const std::vector<std::string> before = j.files();
+        PdfJobFile file;
+        ASSERT_TRUE(file.create(j.path("KSeF-2601Z-3.PDF")));
+        const std::string whole = wholePdf("KSeF-2601Z-3.PDF", 1);
+        ASSERT_TRUE(file.write(whole.data(), whole.size()));
+        EXPECT_FALSE(file.complete([] { return false; }));
+        EXPECT_FALSE(file.reason().empty());
+        EXPECT_EQ(j.files(), before);
+        if (c.older) {
+            EXPECT_EQ(j.read("KSeF-2601Z-3.PDF"), c.older);
+        }
+        if (c.backup) {
+            EXPECT_EQ(j.read("KSeF-2601Z-3.BAK"), c.backup);
+        }
+    }
+}
+
 TEST_F(PdfFile, StoppedOrFailedJobsLeaveNoFile) {
     dir.write("26/KSeF-2601Z.PDF", "older");
     t.printer.onNewPage = [this] { zatKlik(t.app); };

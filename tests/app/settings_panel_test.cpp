@@ -300,6 +300,46 @@ TEST_F(Panel, ADownloadFolderInsideTheCompanysKSeFFolderIsRefused) {
     }
 }
 
+// The import switched itself off meanwhile: a confirmation arms it again
+// whatever comes of it, a refused folder as an accepted one, and what it came
+// to stays the status line's last word.
+TEST_F(Panel, ConfirmingArmsTheImportAgainWhateverComesOfIt) {
+    app.config.DataPrefix = dir.str() + "26" + S + "KSeF";
+    struct Case {
+        const char* what;
+        std::string folder;
+        bool iniAsFolder;
+        std::string said;
+    } cases[] = {
+        {"accepted", "E:" + S, false, pl("Zapisano ustawienia w ") + app.config.IniFileName},
+        {"too long", "D:" + S + std::string(97, 'd'), false,
+         pl("Nie zapisano ustawień: folder pobranych dłuższy niż 99 znaków")},
+        {"inside the company's KSeF folder", app.config.DataPrefix + S + "02", false,
+         pl("Nie zapisano ustawień: folder pobranych w folderze KSeF firmy")},
+        {"the settings file unreadable", "E:" + S, true,
+         pl("Błąd zapisu ustawień: nie można odczytać ") + app.config.IniFileName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() / "KSeF.INI");
+        if (c.iniAsFolder) fs::create_directory(dir.path() / "KSeF.INI");
+        use(dir.str());
+        app.shell.TickCount = 600;
+        app.shell.IdleLimit = 540;
+        f.BBimp.enabled = true;
+        f.colour = clMaroon;
+        przKlik(app);
+        f.E1.caption = c.folder;
+        potKlik(app);
+        EXPECT_FALSE(f.BBimp.enabled);
+        EXPECT_EQ(app.shell.IdleLimit, 600 + 540);
+        EXPECT_EQ(f.colour, BaseColour);
+        EXPECT_EQ(f.Psta.caption, c.said);
+        const auto h = t.history();
+        EXPECT_NE(std::find(h.begin(), h.end(), pl("  Wznawiam import listy faktur.")), h.end());
+    }
+}
+
 TEST_F(Panel, ASaveAfterAFailedOneSaysTheSettingsWereSaved) {
     fs::create_directory(dir.path() / "KSeF.INI");
     przKlik(app);

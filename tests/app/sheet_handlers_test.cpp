@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "app/housekeeping.h"
 #include "app/shell_cycle.h"
 #include "core/app.h"
 #include "core/busy.h"
@@ -27,9 +30,10 @@ int rowY(int k) {
     return 13 * k + 35;
 }
 
-struct MarkingTest : ::testing::Test {
+// Five entries of January on the sheet.
+struct MarkingSheet {
     SheetApp t;
-    MarkingTest() {
+    MarkingSheet() {
         t.load(5);
         BuildSheet(t.app);
     }
@@ -49,6 +53,8 @@ struct MarkingTest : ::testing::Test {
         return false;
     }
 };
+
+struct MarkingTest : ::testing::Test, MarkingSheet {};
 
 TEST_F(MarkingTest, ClickMarksAtTheNextTickAndClickAgainUnmarks) {
     click(1);
@@ -134,6 +140,58 @@ TEST_F(MarkingTest, ClickOutsideTheRowsAndDoubleClickMarkNothing) {
     A4DblKl(t.app);
     EXPECT_FALSE(t.app.shell.PendingClick);
     EXPECT_EQ(marks(), (std::vector<int>{0, 0, 0, 0, 0}));
+}
+
+// A click on a row and, within the same second, a click that ends on no entry:
+// no mark waits for the tick. Later the housekeeping shows a filed document's
+// entry, and the tick after it must not mark that entry for a deletion.
+TEST_F(MarkingTest, AClickThatEndsWithoutAnEntryLeavesNoMarkWaiting) {
+    const auto rightClick = [](MarkingSheet& m, int k) {
+        m.t.window.pointerY = rowY(k);
+        A4de(m.t.app);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(MarkingSheet&)> clicks;
+    } cases[] = {
+        {"a right click below the rows", [&](MarkingSheet& m) { rightClick(m, 7); }},
+        {"a click below the rows", [](MarkingSheet& m) { m.click(7); }},
+        {"a right click below the rows and a click that closes the question",
+         [&](MarkingSheet& m) {
+             rightClick(m, 7);
+             m.click(2);
+         }},
+        {"a double click below the rows",
+         [](MarkingSheet& m) {
+             m.t.window.pointerY = rowY(7);
+             A4DblKl(m.t.app);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarkingSheet m;
+        m.click(1);
+        ASSERT_TRUE(m.t.app.shell.PendingClick);
+        c.clicks(m);
+        EXPECT_FALSE(m.t.app.shell.PendingClick);
+        ShowDocumentEntry(m.t.app, makeRecord(4).ksefNo.str());
+        ASSERT_EQ(m.t.app.sheet.PointedEntry, 4);
+        TiTimer(m.t.app);
+        EXPECT_EQ(m.marks(), (std::vector<int>{0, 0, 0, 0, 0}));
+    }
+}
+
+// A right click on a row within the same second as a click on another row:
+// the question is about the row right-clicked, and the tick leaves its mark.
+TEST_F(MarkingTest, ARightClickTakesOverAClickNotYetDone) {
+    click(1);
+    t.window.pointerY = rowY(3);
+    A4de(t.app);
+    EXPECT_EQ(t.app.form.Lusu.caption, pl("Usunąć  FV/4/2026  ?"));
+    EXPECT_FALSE(t.app.shell.PendingClick);
+    TiTimer(t.app);
+    EXPECT_EQ(marks(), (std::vector<int>{0, 0, 0, 1, 0}));
+    EXPECT_TRUE(bandShown());
 }
 
 TEST_F(MarkingTest, DoubleClickShowsTheAmountsAndAsksForTheDocuments) {

@@ -121,6 +121,54 @@ TEST(PrinterList, PrefersTheFoxitPdfPrinterUnderExactlyItsName) {
     }
 }
 
+// The print system answers after the first tick: until then the settings are
+// read and only the PDF file is listed; the answer then chooses as at start.
+// No answer at all: the list stays as it is, and the history says why.
+TEST(PrinterList, ALateAnswerChoosesAsAtStart) {
+    const std::vector<std::string> pdfOnly = {std::string(kPdfFileItem)};
+    PrinterCase cases[] = {
+        {{"Laser", "Foxit  PDF  Printer"}, "Laser", "Foxit  PDF  Printer"},
+        {{"Laser", "Zebra"}, "Zebra", "Zebra"},
+        {{"Laser"}, "", ""},
+    };
+    for (const PrinterCase& c : cases) {
+        SCOPED_TRACE(c.defaultName);
+        TestApp t;
+        TempDir dir;
+        t.app.config.ProgramFolder = dir.str();
+        t.printer.names = c.names;
+        t.printer.defaultName = c.defaultName;
+        FillPrinterListWithoutSystem(t.app);
+        EXPECT_EQ(t.app.form.CBdru.items, pdfOnly);
+        EXPECT_EQ(t.app.form.CBdru.itemIndex, 0);
+        EXPECT_TRUE(t.app.print.PdfFileChosen);
+        EXPECT_EQ(t.app.form.L2.caption, "... NrKSeF ...") << "the settings are read";
+
+        t.app.form.L2.caption = "read once";
+        ListSystemPrinters(t.app);
+        EXPECT_EQ(t.app.form.L2.caption, "read once");
+        EXPECT_EQ(t.printer.current, c.chosen);
+        EXPECT_EQ(t.app.print.PdfFileChosen, c.chosen.empty());
+        EXPECT_EQ(t.app.form.CBdru.items.size(), c.names.size() + 1);
+        EXPECT_EQ(t.app.form.CBdru.selectedText(),
+                  c.chosen.empty() ? std::string(kPdfFileItem) : " " + c.chosen);
+    }
+
+    TestApp t;
+    TempDir dir;
+    t.app.config.ProgramFolder = dir.str();
+    FillPrinterListWithoutSystem(t.app);
+    const size_t before = t.history().size();
+    PrintersNotListed(t.app);
+    const std::vector<std::string> h = t.history();
+    EXPECT_EQ(std::vector<std::string>(h.begin() + long(before), h.end()),
+              (std::vector<std::string>{"", "System drukowania nie odpowiada:",
+                                        pl("nie można odczytać listy drukarek.")}));
+    EXPECT_EQ(t.app.form.Psta.caption, pl("nie można odczytać listy drukarek."));
+    EXPECT_EQ(t.app.form.CBdru.items, pdfOnly);
+    EXPECT_TRUE(t.app.print.PdfFileChosen);
+}
+
 TEST(FCreate, LeavesTheFormInItsStartState) {
     Started s;
     const FormModel& f = s.app.form;

@@ -84,6 +84,10 @@ struct TwoWindows : ::testing::Test {
 TEST_F(TwoWindows, ClearingMarksInTheOtherWindowKeepsTheImportedEntries) {
     Window first(prefix), second(prefix);
     importSample(first);
+    // The save reads the register again: the hint list is then written anew,
+    // as after a plain save, also where the other window's list is missing.
+    const std::string listed = dir.read("KSeF-Z.TXT");
+    std::filesystem::remove(dir.path() / "KSeF-Z.TXT");
 
     second.app.reg.Entries[0].mark = 1;
     zazKlik(second.app);
@@ -96,6 +100,7 @@ TEST_F(TwoWindows, ClearingMarksInTheOtherWindowKeepsTheImportedEntries) {
     EXPECT_EQ(second.app.reg.EntryCount(), 16);
     const std::string hints = dir.read("KSeF-Z.TXT");
     EXPECT_EQ(std::count(hints.begin(), hints.end(), '\n'), 16) << "the list follows the register";
+    EXPECT_EQ(hints, listed);
 }
 
 TEST_F(TwoWindows, DeletingInTheOtherWindowKeepsTheImportedEntries) {

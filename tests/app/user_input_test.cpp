@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "app/sheet_handlers.h"
 #include "app/shell_cycle.h"
@@ -89,15 +91,27 @@ struct Company {
         t.clipboard.content = text;
         t.clipboard.holdsText = true;
     }
-    // The user's action arrives while the import reports the rows it read:
-    // after its merge, before its save.
-    void duringTheImport(UserAction action, void (*deliver)(App&, UserAction) = DeliverUserAction) {
-        t.window.onPump = [this, action, deliver, sent = false]() mutable {
-            const auto h = t.history();
-            if (sent || h.empty() || !h.back().starts_with("Wczytano:")) return;
+    // The user's action arrives at the first moment the import lets messages
+    // through at which `now` holds.
+    using Deliver = void (*)(App&, UserAction);
+    void whenTheImport(std::function<bool()> now, UserAction action, Deliver deliver) {
+        t.window.onPump = [now, action, deliver, this, sent = false]() mutable {
+            if (sent || !now()) return;
             sent = true;
             deliver(app, action);
         };
+    }
+    // While the import reports the rows it read: after its merge, before its save.
+    bool readingRows() const {
+        const auto h = t.history();
+        return !h.empty() && h.back().starts_with("Wczytano:");
+    }
+    void duringTheImport(UserAction action, Deliver deliver = DeliverUserAction) {
+        whenTheImport([this] { return readingRows(); }, action, deliver);
+    }
+    // The import has built its new sheet and not yet painted it.
+    bool newSheetNotShown() const {
+        return !app.sheet.BuiltSheet.empty() && app.sheet.BuiltSheet != app.sheet.ShownSheet;
     }
     size_t heldIn(char kind, const std::vector<Row>& rows) const {
         const std::string name = std::string("KSeF-") + kind;
@@ -196,36 +210,45 @@ TEST_F(ImportRace, ATickInsideAHandlerLeavesTheImportForLater) {
 }
 
 // A click on the sheet made while the work changes the sheet shown acts on
-// nothing: it would hit another invoice than the one under the pointer.
+// nothing: it would hit another invoice than the one under the pointer. The
+// sheet the user clicked is the one on the screen, also once the import has
+// built its new sheet and not yet painted it.
 TEST(SheetClicksDuringWork, ActOnlyOnTheSheetTheyWereMadeOn) {
     const std::vector<Row> january = {test::purchase("10.01.2027", 1)};
     const std::string dropped = pl("Arkusz zmienił się – kliknij jeszcze raz.");
     struct Case {
         const char* what;
         UserAction click;
-    } cases[] = {{"a left click", A4LKlik}, {"a double click", A4DblKl}, {"a right click", A4de}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Company f;
-        f.dir.enter();
-        f.t.window.pointerY = 35; // the first row
-        f.copy(test::table('Z', january));
-        f.duringTheImport(c.click, DeliverSheetClick);
-        TiTimer(f.app);
-        ASSERT_EQ(f.app.shell.RegisterCode, "2701Z") << "the import switched the month";
-        ASSERT_TRUE(f.app.input.held.empty());
-        EXPECT_FALSE(f.app.shell.PendingClick);
-        EXPECT_FALSE(f.app.form.Pusu.visible);
-        EXPECT_EQ(f.t.clipboard.content, "");
-        EXPECT_TRUE(f.t.shell.opened.empty());
-        const std::vector<TInvoice> file = recordsOf(f.dir.read("KSeF-Z.OKS"));
-        ASSERT_EQ(file.size(), f.app.reg.Entries.size());
-        for (size_t i = 0; i < file.size(); ++i)
-            EXPECT_EQ(f.app.reg.Entries[i].mark, file[i].mark) << i;
-        const auto h = f.t.history();
-        ASSERT_GE(h.size(), 2u);
-        EXPECT_EQ(h[h.size() - 2], "");
-        EXPECT_EQ(h.back(), dropped);
+    } clicks[] = {{"a left click", A4LKlik}, {"a double click", A4DblKl}, {"a right click", A4de}};
+    struct Moment {
+        const char* what;
+        bool (Company::*now)() const;
+    } moments[] = {{"while the rows are read", &Company::readingRows},
+                   {"once the new sheet is built", &Company::newSheetNotShown}};
+    for (const Moment& m : moments) {
+        for (const Case& c : clicks) {
+            SCOPED_TRACE(std::string(c.what) + " " + m.what);
+            Company f;
+            f.dir.enter();
+            f.t.window.pointerY = 35; // the first row
+            f.copy(test::table('Z', january));
+            f.whenTheImport([&f, &m] { return (f.*m.now)(); }, c.click, DeliverSheetClick);
+            TiTimer(f.app);
+            ASSERT_EQ(f.app.shell.RegisterCode, "2701Z") << "the import switched the month";
+            ASSERT_TRUE(f.app.input.held.empty());
+            EXPECT_FALSE(f.app.shell.PendingClick);
+            EXPECT_FALSE(f.app.form.Pusu.visible);
+            EXPECT_EQ(f.t.clipboard.content, "");
+            EXPECT_TRUE(f.t.shell.opened.empty());
+            const std::vector<TInvoice> file = recordsOf(f.dir.read("KSeF-Z.OKS"));
+            ASSERT_EQ(file.size(), f.app.reg.Entries.size());
+            for (size_t i = 0; i < file.size(); ++i)
+                EXPECT_EQ(f.app.reg.Entries[i].mark, file[i].mark) << i;
+            const auto h = f.t.history();
+            ASSERT_GE(h.size(), 2u);
+            EXPECT_EQ(h[h.size() - 2], "");
+            EXPECT_EQ(h.back(), dropped);
+        }
     }
 
     // Work that rebuilds the same rows (here: marks cleared) leaves the click

@@ -20,8 +20,17 @@
 #include <QWheelEvent>
 #include <QtMath>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 #include "app/print_jobs.h"
 #include "app/shell_cycle.h"
@@ -766,7 +775,8 @@ TEST_F(WindowTest, ThePrinterListComesOnceTheWindowShowsAndBeforeAnyHandler) {
     EXPECT_EQ(app().form.CBdru.items.back(), std::string(kPdfFileItem));
     EXPECT_EQ(widget<QComboBox>("CBdru")->count(), int(app().form.CBdru.items.size()));
 
-    // A window never shown: its first tick finds the list filled.
+    // A window never shown: its first tick asks, and finds the settings read
+    // and at least the program's own PDF file listed; the list follows.
     std::vector<size_t> seen;
     Handlers h = Handlers::standard();
     h.tick = [&seen](App& a) { seen.push_back(a.form.CBdru.items.size()); };
@@ -775,7 +785,117 @@ TEST_F(WindowTest, ThePrinterListComesOnceTheWindowShowsAndBeforeAnyHandler) {
     hidden.tick();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_GE(seen[0], 1u);
+    EXPECT_FALSE(hidden.app().form.L1.caption.empty()) << "the settings were read";
+    waitForPrinterList(hidden);
     EXPECT_FALSE(hidden.printerListPending());
+}
+
+#ifndef _WIN32
+// A CUPS server that takes every connection and never answers: a Unix socket
+// that listens and accepts nobody. CUPS_SERVER names it while it lives.
+class SilentCupsServer {
+  public:
+    explicit SilentCupsServer(const std::string& path) : path_(path) {
+        previous_ = qgetenv("CUPS_SERVER");
+        hadPrevious_ = qEnvironmentVariableIsSet("CUPS_SERVER");
+        listening_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ok_ = listening_ >= 0 && path.size() < sizeof(address.sun_path);
+        if (ok_) {
+            path.copy(address.sun_path, path.size());
+            ok_ = ::bind(listening_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                  ::listen(listening_, 8) == 0;
+        }
+        qputenv("CUPS_SERVER", QByteArray::fromStdString(path));
+    }
+    ~SilentCupsServer() {
+        if (hadPrevious_)
+            qputenv("CUPS_SERVER", previous_);
+        else
+            qunsetenv("CUPS_SERVER");
+        if (taken_ >= 0) ::close(taken_);
+        if (listening_ >= 0) ::close(listening_);
+        ::unlink(path_.c_str());
+    }
+    SilentCupsServer(const SilentCupsServer&) = delete;
+    SilentCupsServer& operator=(const SilentCupsServer&) = delete;
+
+    bool ok() const { return ok_; }
+    // A client has connected: it waits to be taken, which never happens.
+    bool asked() const {
+        pollfd waiting{listening_, POLLIN, 0};
+        return ::poll(&waiting, 1, 0) == 1;
+    }
+    // Whether the client that asked still holds its connection: it is taken
+    // now and what it sent is read; an end of file means it has given up.
+    bool clientStillWaits() {
+        taken_ = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (taken_ < 0) return false;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(taken_, buffer, sizeof buffer, 0);
+            if (n > 0) continue;
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+    }
+
+  private:
+    std::string path_;
+    QByteArray previous_;
+    bool hadPrevious_ = false;
+    int listening_ = -1;
+    int taken_ = -1;
+    bool ok_ = false;
+};
+#endif
+
+// A CUPS server that takes the question for the printers and never answers
+// holds up neither the window nor its end: the ticks run with the settings
+// read and only the program's own PDF file listed; when the wait is over the
+// history says that the printers could not be listed; and the window goes
+// while the question still hangs.
+TEST_F(WindowTest, ACupsServerThatNeverAnswersHoldsNothingUp) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the printers are asked of CUPS on Linux only";
+#else
+    SilentCupsServer cups(folder.str() + "cups.sock");
+    ASSERT_TRUE(cups.ok());
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(60000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return done();
+    };
+    window = std::make_unique<MainWindow>(environment(), MainWindow::Timer::Stopped);
+    window->setPrinterListWait(10 * 60 * 1000);
+    window->show();
+    ASSERT_TRUE(waitFor([&cups] { return cups.asked(); })) << "CUPS was not asked";
+    for (int i = 0; i < 3; ++i)
+        window->tick();
+    EXPECT_EQ(app().form.caption, caption(2, ""));
+    EXPECT_TRUE(window->printerListPending());
+    const std::vector<std::string> pdfOnly = {std::string(kPdfFileItem)};
+    EXPECT_EQ(app().form.CBdru.items, pdfOnly);
+    EXPECT_EQ(app().form.CBdru.itemIndex, 0);
+    EXPECT_TRUE(app().print.PdfFileChosen);
+    EXPECT_FALSE(app().form.L1.caption.empty()) << "the settings were read";
+
+    window->setPrinterListWait(1); // the wait is over
+    ASSERT_TRUE(waitFor([this] { return !window->printerListPending(); }));
+    const std::vector<std::string>& lines = app().form.LBhis.items;
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], " ");
+    EXPECT_EQ(lines[lines.size() - 2], pl(" System drukowania nie odpowiada:"));
+    EXPECT_EQ(lines.back(), pl(" nie można odczytać listy drukarek."));
+    EXPECT_EQ(app().form.CBdru.items, pdfOnly);
+    EXPECT_TRUE(app().print.PdfFileChosen);
+    window->tick();
+    EXPECT_EQ(app().form.caption, caption(3, ""));
+
+    window.reset();
+    EXPECT_TRUE(cups.clientStillWaits()) << "the window's end waited for CUPS";
+#endif
 }
 
 // Run by tests/scripts/test_printers.sh with and without a printer queue.

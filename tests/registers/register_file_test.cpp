@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "core/status.h"
@@ -295,7 +296,51 @@ INSTANTIATE_TEST_SUITE_P(EachStep, InterruptedSave,
                                            Interruption{SaveStep::LinkBackup, true, false},
                                            Interruption{SaveStep::MoveBackup, true, true},
                                            Interruption{SaveStep::RenameTemp, true, false},
-                                           Interruption{SaveStep::RenameTemp, true, true}));
+                                           Interruption{SaveStep::RenameTemp, true, true},
+                                           Interruption{SaveStep::SyncFolder, true, false}));
+
+// The folder is made durable once the new register has its name: synced
+// before the rename, a power cut could still bring the older register back.
+struct StepsSeen {
+    static inline std::vector<SaveStep> steps;
+    static inline std::string path;
+    static inline std::string atFolderSync;
+    static bool hook(SaveStep step) {
+        steps.push_back(step);
+        if (step == SaveStep::SyncFolder) {
+            std::ifstream in(path, std::ios::binary);
+            atFolderSync.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        return true;
+    }
+};
+
+TEST_F(RegisterFixture, TheFolderIsSyncedAfterTheRename) {
+    const std::vector<TInvoice> old = {makeInvoice("261201", "OLD")};
+    std::vector<TInvoice> fresh = old;
+    fresh.push_back(makeInvoice("261202", "NEW"));
+    for (bool withLinks : {true, false}) {
+        SCOPED_TRACE(withLinks ? "the backup linked" : "the backup moved");
+        dir.write("KSeF-Z.OKS", recordBytes(old));
+        LoadRegister(app);
+        app.reg.Entries = fresh;
+        StepsSeen::steps.clear();
+        StepsSeen::atFolderSync.clear();
+        StepsSeen::path = dir.str() + "KSeF-Z.OKS";
+        saveStepHook = withLinks ? StepsSeen::hook : +[](SaveStep step) {
+            return StepsSeen::hook(step) && step != SaveStep::LinkBackup;
+        };
+        const SaveOutcome saved = SaveRegister(app);
+        saveStepHook = nullptr;
+        EXPECT_EQ(saved, SaveOutcome::Saved);
+        ASSERT_GE(StepsSeen::steps.size(), 2u);
+        EXPECT_EQ(StepsSeen::steps.back(), SaveStep::SyncFolder);
+        EXPECT_EQ(StepsSeen::steps[StepsSeen::steps.size() - 2], SaveStep::RenameTemp);
+        EXPECT_EQ(
+            std::count(StepsSeen::steps.begin(), StepsSeen::steps.end(), SaveStep::SyncFolder), 1);
+        EXPECT_EQ(StepsSeen::atFolderSync, recordBytes(fresh)) << "the new register has its name";
+    }
+}
 
 TEST_F(RegisterFixture, RecoveryAfterACrashBetweenTheRenamesTakesTheNewRegister) {
     std::vector<TInvoice> old = {makeInvoice("261201", "OLD")};

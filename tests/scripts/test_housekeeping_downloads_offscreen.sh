@@ -16,7 +16,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # A home of its own: its Downloads is the program's download folder.
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config"

@@ -26,7 +26,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*" >&2; stop_test; }
 
 . "$(dirname "$0")/x11_helpers.sh"
 start_xvfb "$tmp" || fail "Xvfb did not start"
@@ -44,7 +44,12 @@ pid=$!
 
 alive() { kill -0 "$pid" 2>/dev/null || { cat "$tmp/out.log"; fail "the program ended"; }; }
 wait_for_window || fail "no window"
-tick_count() { ticks_shown; }
+# Promptness is counted in the ticks that ran the housekeeping: a tick that
+# comes while a filing lets messages through only moves the counter.
+record_ticks "$pid" "$tmp/ticks.log"
+idle_ticks_until() { # counter-before counter-at-the-event
+  idle_ticks_since "$1" "$tmp/ticks.log" "$2"
+}
 
 # The settings panel: a click on L1 opens the editor with its text selected;
 # the new folder is typed without its closing separator and confirmed.
@@ -74,23 +79,26 @@ for piece in 0 1 2 3; do
   wait_ticks 2 || fail "no ticks"
 done
 tail -c +40001 "$tmp/invoice.pdf" >>"$tmp/Pobrane/$name.part"
+before=$(ticks_shown)
 mv "$tmp/Pobrane/$name.part" "$tmp/Pobrane/$name"
-before=$(tick_count)
 for _ in $(seq 1 600); do
   [ -f "$filed" ] && [ ! -e "$tmp/Pobrane/$name" ] && break
   sleep 0.1
 done
-after=$(tick_count)
+scans=$(idle_ticks_until "$before" "$(ticks_shown)")
 [ -f "$filed" ] || fail "not filed: $(ls -R "$tmp/26" "$tmp/Pobrane")"
 [ ! -e "$tmp/Pobrane/$name" ] || fail "the download is still there"
-[ $((after - before)) -le 3 ] || fail "filed after $((after - before)) ticks"
+[ "$scans" -le 3 ] || fail "filed after $scans ticks: $(tr '\n' ' ' <"$tmp/ticks.log")"
 cmp -s "$filed" "$tmp/invoice.pdf" || fail "the filed copy differs"
 [ -z "$(ls -A "$tmp/Pobrane")" ] || fail "left in the download folder: $(ls -A "$tmp/Pobrane")"
 alive
 
 # The history, read as a user copies a line of it: click it, go to the end,
-# Ctrl+C, and up line by line.
+# Ctrl+C, and up line by line. The work that a filing or an archiving starts
+# (showing the entry's sheet, which gives the sheet list the focus) is over
+# first.
 history_tail() { # the last n lines, newest first
+  wait_idle || fail "the program stayed busy"
   click_at $((166 + dx + 150)) 140
   xdotool key End
   local lines=() line
@@ -124,15 +132,18 @@ wait_for_clipboard "$filed" 30 || fail "clipboard holds [$(clipboard)], not the 
 # The same document downloaded again: reported, and moved to old-KSeF (the
 # first tick only creates the folder). It arrives whole, as by a rename.
 cp "$tmp/invoice.pdf" "$tmp/again.pdf"
+before=$(ticks_shown)
 mv "$tmp/again.pdf" "$tmp/Pobrane/$name"
-before=$(tick_count)
 for _ in $(seq 1 600); do
   [ -f "$tmp/Pobrane/old-KSeF/$upper" ] && break
   sleep 0.1
 done
-after=$(tick_count)
+scans=$(idle_ticks_until "$before" "$(ticks_shown)")
 [ -f "$tmp/Pobrane/old-KSeF/$upper" ] || fail "the second download was not archived"
-[ $((after - before)) -le 3 ] || fail "archived after $((after - before)) ticks"
+# The first scan sees it arrive, the second finds it steady and whole, filed
+# before, and makes the archive folder; the third moves it. This watch may
+# trail the move by a tick.
+[ "$scans" -le 4 ] || fail "archived after $scans ticks: $(tr '\n' ' ' <"$tmp/ticks.log")"
 [ ! -e "$tmp/Pobrane/$name" ] || fail "the second download is still there"
 cmp -s "$tmp/Pobrane/old-KSeF/$upper" "$tmp/invoice.pdf" || fail "the archived copy differs"
 cmp -s "$filed" "$tmp/invoice.pdf" || fail "the filed copy changed"

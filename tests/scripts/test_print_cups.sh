@@ -38,10 +38,12 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
-  echo "FAIL: $*"
-  [ -f "$work/ksef.log" ] && cat "$work/ksef.log"
-  [ -f "$work/log/error_log" ] && grep -E "^[EW]" "$work/log/error_log" | tail -20
-  exit 1
+  {
+    echo "FAIL: $*"
+    [ -f "$work/ksef.log" ] && cat "$work/ksef.log"
+    [ -f "$work/log/error_log" ] && grep -E "^[EW]" "$work/log/error_log" | tail -20
+  } >&2
+  stop_test
 }
 
 # The scheduler. It keeps the documents it was given (PreserveJobFiles):

@@ -23,9 +23,11 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
-  echo "FAIL: $*"
-  [ -f "$work/ksef.log" ] && cat "$work/ksef.log"
-  exit 1
+  {
+    echo "FAIL: $*"
+    [ -f "$work/ksef.log" ] && cat "$work/ksef.log"
+  } >&2
+  stop_test
 }
 
 export CUPS_SERVER="$work/no-scheduler.sock" # no printer at all

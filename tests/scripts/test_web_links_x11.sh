@@ -21,7 +21,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*" >&2; stop_test; }
 
 . "$(dirname "$0")/x11_helpers.sh"
 start_xvfb "$tmp" || fail "Xvfb did not start"

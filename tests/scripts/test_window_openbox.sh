@@ -31,7 +31,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*" >&2; stop_test; }
 
 # Without -noreset the server restarts whenever its last client leaves, as it
 # does between two starts, and a program connecting then fails.

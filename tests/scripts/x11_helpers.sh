@@ -1,5 +1,15 @@
 # Shared by the end-to-end scripts (sourced, not run).
 
+# A script's `fail` ends the whole script, also when it is called inside
+# $(...), whose own exit would hand the script an empty value and let it wait
+# on into ctest's limit: it reports on stderr (a substitution would swallow
+# stdout) and stops the script itself, whose EXIT trap then cleans up.
+trap 'exit 1' TERM
+stop_test() {
+  [ "${BASHPID:-$$}" = "$$" ] || kill -TERM "$$" 2>/dev/null
+  exit 1
+}
+
 # Xvfb on a display it chooses itself, answering before the program starts;
 # sets DISPLAY and the pid in $xvfb. -noreset: by default the server resets
 # when its last client leaves (here xdpyinfo), and a program connecting during
@@ -72,6 +82,45 @@ wait_ticks() { # n [window]
   done
   echo "the program did not tick $1 times: [$(caption "$w")]"
   return 1
+}
+
+# Waits until the program has begun a tick with no long operation running:
+# whatever it started before (a filing, an import and the sheet they build)
+# is over, and the focus is where that work left it.
+wait_idle() { # [window]
+  local w=${1:-$window} deadline=$((SECONDS + 120))
+  wait_ticks 1 "$w" || return 1
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    [ -z "$(tag_shown "$w")" ] && return 0
+    wait_ticks 1 "$w" || return 1
+  done
+  echo "the program stayed busy: [$(caption "$w")]" >&2
+  return 1
+}
+
+# Records the captions of the window in the background, one a line as
+# "counter tag", until the program (pid) ends.
+record_ticks() { # pid log [window]
+  local w=${3:-$window}
+  (
+    last=""
+    while kill -0 "$1" 2>/dev/null; do
+      now=$(caption "$w" | sed -nE 's/.*wersja 3\.5 +([0-9]+) *(x[A-Z])?$/\1 \2/p')
+      [ -n "$now" ] && [ "$now" != "$last" ] && echo "$now" >>"$2"
+      last=$now
+      sleep 0.05
+    done
+  ) &
+}
+
+# How many ticks began idle after the first counter given (up to the second,
+# when given), as record_ticks saw them: the ticks that ran the import and the
+# housekeeping. Ticks that came inside other work (on a loaded machine, or
+# under a sanitizer, while the work lets messages through) show its tag and
+# only moved the counter; they are not counted.
+idle_ticks_since() { # counter log [last counter]
+  awk -v from="$1" -v to="${3:-}" '$1 > from && (to == "" || $1 <= to) && NF == 1 { seen[$1] = 1 }
+    END { print length(seen) }' "$2"
 }
 
 # Waits for the window of the program with the given pid and for the end of

@@ -48,11 +48,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 fail() {
-  echo "FAIL: $*"
-  for log in "$tmp"/ksef-*.log; do
-    [ -s "$log" ] && { echo "-- $(basename "$log"):"; tail -30 "$log"; }
-  done
-  exit 1
+  {
+    echo "FAIL: $*"
+    for log in "$tmp"/ksef-*.log; do
+      [ -s "$log" ] && { echo "-- $(basename "$log"):"; tail -30 "$log"; }
+    done
+  } >&2
+  stop_test
 }
 step() { echo "-- $* ($((SECONDS - started)) s)"; }
 
