@@ -5,9 +5,11 @@
 #include <system_error>
 
 #ifdef _WIN32
+// windows.h first: the others need its macros.
+#include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
 #endif
 
 #include "text/paths.h"

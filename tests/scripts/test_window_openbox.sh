@@ -82,7 +82,7 @@ start_taskbar() { # height
     [ "$area" = "0, 0, 1280, $((screen_height - $1))" ] && return 0
     sleep 0.1
   done
-  echo "work area: $area"
+  echo "work area: $area" >&2
   return 1
 }
 
