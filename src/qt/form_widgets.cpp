@@ -22,6 +22,28 @@ GlyphButton::GlyphButton(const QIcon& glyph, int spacing, QWidget* parent)
     setAutoDefault(false);
 }
 
+// A button made narrower than its caption and glyph (the sheet's own button
+// on a small sheet) shows its caption alone, in a smaller face if need be, or
+// else its glyph alone.
+GlyphButton::Face GlyphButton::face() const {
+    Face shown{text(), font(), !glyph_.isNull()};
+    const int room = width() - 2 * kButtonPadding;
+    const auto widthOf = [&shown](const QString& t) {
+        return t.isEmpty() ? 0 : QFontMetrics(shown.font).horizontalAdvance(t);
+    };
+    if (!shown.glyph || shown.caption.isEmpty() ||
+        widthOf(shown.caption) + spacing_ + kGlyphSize <= room)
+        return shown;
+    shown.glyph = false;
+    while (widthOf(shown.caption) > room && shown.font.pixelSize() > kSmallestCaption)
+        shown.font.setPixelSize(shown.font.pixelSize() - 1);
+    if (widthOf(shown.caption) > room) {
+        shown.caption.clear();
+        shown.glyph = true;
+    }
+    return shown;
+}
+
 void GlyphButton::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
     p.fillRect(rect(), palette().window()); // the parent's colour behind the rounded corners
@@ -32,27 +54,12 @@ void GlyphButton::paintEvent(QPaintEvent*) {
     option.icon = QIcon();
     p.drawControl(QStyle::CE_PushButtonBevel, option);
 
-    // A button made narrower than its caption and glyph (the sheet's own
-    // button on a small sheet) shows its caption alone, in a smaller face if
-    // need be, or else its glyph alone.
-    QString caption = text();
-    bool hasGlyph = !glyph_.isNull();
-    QFont face = font();
-    const int room = width() - 2 * kButtonPadding;
-    const auto widthOf = [&face](const QString& t) {
-        return t.isEmpty() ? 0 : QFontMetrics(face).horizontalAdvance(t);
-    };
-    if (hasGlyph && !caption.isEmpty() && widthOf(caption) + spacing_ + kGlyphSize > room) {
-        hasGlyph = false;
-        while (widthOf(caption) > room && face.pixelSize() > kSmallestCaption)
-            face.setPixelSize(face.pixelSize() - 1);
-        if (widthOf(caption) > room) {
-            caption.clear();
-            hasGlyph = true;
-        }
-    }
-    p.setFont(face);
-    const int textWidth = widthOf(caption);
+    const Face shown = face();
+    p.setFont(shown.font);
+    const QString& caption = shown.caption;
+    const bool hasGlyph = shown.glyph;
+    const int textWidth =
+        caption.isEmpty() ? 0 : QFontMetrics(shown.font).horizontalAdvance(caption);
     const int gap = hasGlyph && !caption.isEmpty() ? spacing_ : 0;
     const int total = textWidth + gap + (hasGlyph ? kGlyphSize : 0);
     int x = (width() - total) / 2;
@@ -259,8 +266,9 @@ bool HistoryList::viewportEvent(QEvent* event) {
     const QString text = cutLineAt(help->pos());
     if (text.isEmpty())
         QToolTip::hideText();
-    else
-        QToolTip::showText(help->globalPos(), text, viewport());
+    else // until the pointer leaves the line
+        QToolTip::showText(help->globalPos(), text, viewport(),
+                           visualItemRect(itemAt(help->pos())));
     return true;
 }
 

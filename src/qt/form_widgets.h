@@ -30,6 +30,14 @@ class GlyphButton : public QPushButton {
     // Right clicks (context menu requests) go here.
     std::function<void()> onContextMenu;
 
+    // What the button shows at its width.
+    struct Face {
+        QString caption; // empty: the glyph alone
+        QFont font;
+        bool glyph = false;
+    };
+    Face face() const;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

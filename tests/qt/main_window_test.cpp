@@ -38,7 +38,9 @@
 #include "core/status.h"
 #include "fakes/help_text.h"
 #include "fakes/temp_dir.h"
+#include "qt/fonts.h"
 #include "qt/form_widgets.h"
+#include "qt/glyphs.h"
 #include "qt/qt_text.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_painter.h"
@@ -708,6 +710,50 @@ TEST_F(WindowTest, MarkButtonCoversNoHeadingText) {
         }
         EXPECT_GT(left, 0) << height;
         EXPECT_GT(right, 0) << height;
+        // What it shows fits it.
+        const GlyphButton::Face face = static_cast<GlyphButton*>(button)->face();
+        EXPECT_TRUE(face.glyph || !face.caption.isEmpty()) << height;
+        const int caption =
+            face.caption.isEmpty() ? 0 : QFontMetrics(face.font).horizontalAdvance(face.caption);
+        EXPECT_LE(caption + (face.glyph ? kGlyphSize : 0), at.width() - 2 * kButtonPadding)
+            << height;
+    }
+}
+
+// A glyph button narrower than its caption and glyph shows its caption alone,
+// in a smaller face if need be, and else its glyph alone.
+TEST(GlyphButtonFace, ShowsWhatFitsItsWidth) {
+    QWidget parent;
+    parent.setFont(formFont());
+    GlyphButton button(glyphIcon(Glyph::Mark), 4, &parent);
+    button.setText(QStringLiteral("Zaznacz"));
+    const int caption = QFontMetrics(formFont()).horizontalAdvance(button.text());
+    QFont smallest = formFont();
+    smallest.setPixelSize(kSmallestCaption);
+    const int least = QFontMetrics(smallest).horizontalAdvance(button.text());
+    struct Case {
+        int width;
+        bool caption, glyph;
+        int pixelSize; // 0: any smaller than the form's; -1: none shown
+    } cases[] = {
+        {90, true, true, 13},
+        {caption + 4 + kGlyphSize + 2 * kButtonPadding, true, true, 13},
+        {caption + 4 + kGlyphSize + 2 * kButtonPadding - 1, true, false, 13},
+        {caption + 2 * kButtonPadding, true, false, 13},
+        {caption + 2 * kButtonPadding - 1, true, false, 12},
+        {least + 2 * kButtonPadding, true, false, 0}, // smaller than the form's
+        {least + 2 * kButtonPadding - 1, false, true, -1},
+    };
+    for (const Case& c : cases) {
+        button.resize(c.width, 24);
+        const GlyphButton::Face face = button.face();
+        EXPECT_EQ(!face.caption.isEmpty(), c.caption) << c.width;
+        EXPECT_EQ(face.glyph, c.glyph) << c.width;
+        if (c.pixelSize > 0) {
+            EXPECT_EQ(face.font.pixelSize(), c.pixelSize) << c.width;
+        } else if (c.pixelSize == 0) {
+            EXPECT_LT(face.font.pixelSize(), 13) << c.width;
+        }
     }
 }
 
