@@ -238,7 +238,7 @@ TEST_F(ReadSettingsTest, ThisComputersLineFromAnEarlierVersionIsRead) {
     const std::string old = ComputeOldMachineKey();
 #ifdef _WIN32
     std::error_code noDriveD;
-    std::filesystem::space(L"D:\\", noDriveD);
+    (void)std::filesystem::space(L"D:\\", noDriveD);
     if (noDriveD) {
         EXPECT_EQ(old, std::to_string(std::filesystem::space(L"C:\\").capacity));
         EXPECT_NE(old, ComputeMachineKey());
