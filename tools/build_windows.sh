@@ -34,7 +34,7 @@ bash "$root/tools/build.sh" "$out" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
-  -DCMAKE_PREFIX_PATH="$qt" "$@"
+  -DCMAKE_PREFIX_PATH="$qt" -DKSEF_BUILD_BENCH=ON "$@"
 
 # The DLLs beside each program: Qt's, its platform and style plugins, and the
 # MinGW runtime of Debian's packages.
@@ -44,7 +44,7 @@ runtime=("$gcc_dir/libstdc++-6.dll" "$gcc_dir/libgcc_s_seh-1.dll"
 for f in "${runtime[@]}"; do
   [ -f "$f" ] || { echo "the MinGW-w64 runtime DLL $f is missing"; exit 1; }
 done
-for dir in "$out" "$out/tests"; do
+for dir in "$out" "$out/tests" "$out/bench"; do
   [ -d "$dir" ] || continue
   cp -u "$qt"/bin/Qt6{Core,Gui,Widgets,PrintSupport}.dll "${runtime[@]}" "$dir/"
   for plugin in platforms/qwindows.dll platforms/qoffscreen.dll platforms/qminimal.dll \

@@ -9,7 +9,7 @@ packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils socat
   locales stress-ng
   g++-mingw-w64-x86-64-posix googletest wine64 qt6-base-dev-tools dpkg-dev
-  nsis zip unzip desktop-file-utils
+  nsis zip unzip desktop-file-utils icoutils librsvg2-bin
 )
 missing=()
 for p in "${packages[@]}"; do

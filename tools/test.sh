@@ -44,6 +44,8 @@ echo "== measurements"
 bash "$root/tests/scripts/measure_clipboard_cpu.sh" "$root/build/KSeF"
 bash "$root/tests/scripts/measure_registers.sh" "$root/build-bench"
 bash "$root/tests/scripts/measure_startup.sh" "$root/build-bench/KSeF" "$root/build-bench/bench"
+bash "$root/tests/windows/measure_startup_wine.sh" "$root/build-windows" \
+  "$root/build-bench/bench/time_to_window"
 
 echo "== the plain tests once more, for the summary"
 ctest --test-dir "$root/build" -j"$jobs"

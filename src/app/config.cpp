@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 
+#include "app/company.h"
 #include "app/platform.h"
 #include "app/settings_file.h"
 #include "core/app.h"
@@ -70,6 +71,8 @@ void ReadCommandLine(App& app, const StartEnvironment& environment) {
         }
     }
     if (c.StartMonth.size() != 4) c.StartMonth = "2601";
+    c.Demo = environment.demo;
+    c.DemoFailure = environment.demoFailure;
 }
 
 std::string ComputeMachineKey() {
@@ -112,11 +115,12 @@ void ReadSettings(App& app, const std::string& machineKey, const std::string& ol
 
     std::vector<std::string> lines;
     bool readable = readTextLines(c.IniFileName, lines);
-    if (!readable) {
+    // Without a company no file is made: the defaults stand until one is open.
+    if (!readable && HasCompany(app)) {
         std::ofstream(toFsPath(c.IniFileName), std::ios::binary | std::ios::app);
         readable = readTextLines(c.IniFileName, lines);
     }
-    c.SettingsUnusable = !readable;
+    c.SettingsUnusable = !readable && HasCompany(app);
     const auto folderAfter = [](const std::string& line, const std::string& key) {
         return line.size() > key.size() + 4 ? line.substr(key.size() + 4, kDownloadFolderLength)
                                             : std::string();

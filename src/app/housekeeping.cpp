@@ -5,6 +5,7 @@
 #include <map>
 #include <system_error>
 
+#include "app/company.h"
 #include "core/app.h"
 #include "core/busy.h"
 #include "core/status.h"
@@ -226,6 +227,7 @@ std::string DownloadFolderOf(const std::string& caption) {
 }
 
 void Housekeeping(App& app) {
+    if (!HasCompany(app)) return; // no filing folders: the downloads stay where they are
     DownloadsState& state = app.downloads;
     if (IsBusy(app) || state.scanning) return;
     const std::string downloads = DownloadFolderOf(app.form.L1.caption);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/company.h"
 #include "core/app.h"
 #include "core/busy.h"
 #include "core/clipboard_ops.h"
@@ -57,6 +58,7 @@ void keepTable(App& app) {
 } // namespace
 
 void ImportClipboard(App& app) {
+    if (!HasCompany(app)) return; // no register to import into: the clipboard stays as it is
     ShellState& shell = app.shell;
     if (IsBusy(app) || shell.TickCount > shell.IdleLimit) return;
     if (ClipboardBusy(app)) return;

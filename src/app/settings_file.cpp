@@ -67,6 +67,14 @@ SettingsSave WriteSettingsFile(const std::string& iniFileName, const std::string
     };
     std::error_code error;
     bool ok = writeDurably(newName, bytes, steps, &error);
+    if (!ok && present && isAccessDenied(error)) {
+        // A folder that lets the user write KSeF.INI and nothing beside it:
+        // the installation for all users grants that one file.
+        fs::remove(toFsPath(newName), ec);
+        if (!allowed(SettingsStep::Write)) return {false, failureReason(error)};
+        if (rewriteInPlace(iniFileName, bytes, error)) return {true, {}};
+        return {false, failureReason(error)};
+    }
     if (ok) {
         if (!allowed(SettingsStep::Rename)) {
             error = std::make_error_code(std::errc::io_error);

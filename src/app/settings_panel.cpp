@@ -1,5 +1,6 @@
 #include "app/settings_panel.h"
 
+#include "app/company.h"
 #include "app/settings_file.h"
 #include "core/app.h"
 #include "core/busy.h"
@@ -19,6 +20,12 @@ void CloseSettingsEditor(App& app) {
 
 void przKlik(App& app) {
     FormModel& f = app.form;
+    // The filing folder is the company's, and without one no file is written.
+    if (!HasCompany(app)) {
+        ShowBlankLine(app);
+        ShowStatus(app, pl("Bez firmy nie zmieniam ustawień."));
+        return;
+    }
     // A second click while the editor is open keeps what the user has typed.
     if (!f.BBpot.visible) {
         f.BBpot.visible = true;
@@ -49,7 +56,7 @@ std::string refusal(const App& app) {
 void potKlik(App& app) {
     FormModel& f = app.form;
     const Config& c = app.config;
-    if (f.CB.selectedText().empty()) return;
+    if (f.CB.selectedText().empty() || !HasCompany(app)) return;
     // A confirmation arms the import again whatever comes of it; what it came
     // to is the status line's last word.
     const std::string refused = refusal(app);

@@ -1,5 +1,6 @@
 #include "app/sheet_handlers.h"
 
+#include "app/company.h"
 #include "app/open_invoice.h"
 #include "core/app.h"
 #include "core/busy.h"
@@ -126,6 +127,7 @@ void A4de(App& app) {
 }
 
 void usuKlik(App& app) {
+    if (!HasCompany(app)) return;
     SheetState& s = app.sheet;
     // The mode is the question that was asked, not the length of a KSeF number.
     const bool wholeMonth = s.DeleteWholeMonth;
@@ -172,7 +174,7 @@ void rejChan(App& app) {
     ShowChosen(app, cut("rejestr  " + code, 14));
     app.reg.FilingFolderCache.clear();
     if (IsBusy(app)) return;
-    if (KindLetter(app) != kind) LoadRegister(app);
+    if (KindLetter(app) != kind && HasCompany(app)) LoadRegister(app);
     app.sheet.CurrentSheet = 0;
     BuildSheet(app);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/company.h"
 #include "app/config.h"
 #include "app/housekeeping.h"
 #include "app/import.h"
@@ -187,7 +188,7 @@ void FCreate(App& app, const StartEnvironment& environment, PrinterListAt printe
 
 void TiTimer(App& app) {
     ShellState& s = app.shell;
-    app.form.caption = "     Import danych KSeF     " + std::string(kVersion) + "     " +
+    app.form.caption = CaptionTitle(app) + "     " + std::string(kVersion) + "     " +
                        NumberText(s.TickCount) + "     " + s.BusyTag;
     s.TickCount += 1;
     if (s.TickCount > s.IdleLimit) return; // the import is off
@@ -250,7 +251,8 @@ void FirstTickStartUp(App& app) {
     }
 
     ReportUnusableSettings(app);
-    if (OpenCompanyWindow(app)) {
+    ReportCompanyStart(app);
+    if (HasCompany(app) && OpenCompanyWindow(app)) {
         ShowBlankLine(app);
         ShowStatus(app, pl("Ta firma jest już otwarta w innym oknie programu."));
     }
@@ -267,8 +269,10 @@ void FirstTickStartUp(App& app) {
     app.sheet.CellValues.clear();
     app.sheet.PointedEntry = 0;
 
-    LoadRegister(app);
-    FollowNewestEntry(app);
+    if (HasCompany(app)) {
+        LoadRegister(app);
+        FollowNewestEntry(app);
+    }
 
     app.sheet.CurrentSheet = 0;
     BuildSheet(app);

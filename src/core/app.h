@@ -3,6 +3,7 @@
 // subsystem, and the ports through which the rules reach the platform.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/downloads_state.h"
@@ -51,12 +52,20 @@ struct Config {
     std::string IniFileName;
     std::string MachineKey;
     bool SettingsUnusable = false; // KSeF.INI could be neither read nor created
+    bool Demo = false;             // started by a menu entry on the demo company
+    std::string DemoFailure;       // why the demo company could not be made (CP1250)
 };
 
 // What the program learns from its surroundings at start.
 struct StartEnvironment {
+    StartEnvironment() = default;
+    StartEnvironment(std::string path, std::vector<std::string> parameters)
+        : executablePath(std::move(path)), arguments(std::move(parameters)) {}
+
     std::string executablePath;         // CP1250, as the system gives it
     std::vector<std::string> arguments; // parameters 1 to 5 and any more, CP1250
+    bool demo = false;                  // the demo company of a menu entry
+    std::string demoFailure;            // why the demo could not be made, CP1250
 };
 
 struct App {

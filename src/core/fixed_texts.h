@@ -4,7 +4,12 @@
 
 namespace ksef {
 
-constexpr std::string_view kVersion = "wersja 3.5";
+// The version is the project's (CMakeLists.txt), shared with the Windows
+// version resource and the installer.
+#ifndef KSEF_VERSION
+#error "KSEF_VERSION comes from the build (CMakeLists.txt)"
+#endif
+constexpr std::string_view kVersion = "wersja " KSEF_VERSION;
 
 // The PDF printer preferred at start when it is installed under exactly this name.
 constexpr std::string_view kPreferredPdfPrinter = " Foxit  PDF  Printer";

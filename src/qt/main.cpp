@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include "app/demo.h"
 #include "core/app.h"
 #include "qt/accessibility.h"
 #include "qt/fonts.h"
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i)
         environment.arguments.push_back(ksef::fromQString(arguments[i]));
+    if (ksef::IsDemoStart(environment))
+        ksef::PrepareDemo(environment,
+                          ksef::fromQString(QDir::toNativeSeparators(QDir::tempPath())));
 
     ksef::MainWindow window(environment);
     window.show();

@@ -103,6 +103,68 @@ bool writeDurably(const std::string& path, std::string_view bytes,
 #endif
 }
 
+bool rewriteInPlace(const std::string& path, std::string_view bytes, std::error_code& error) {
+    error.clear();
+    const char* data = bytes.data();
+    size_t size = bytes.size();
+#ifdef _WIN32
+    HANDLE h = CreateFileW(toFsPath(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = lastError();
+        return false;
+    }
+    bool ok = true;
+    while (ok && size > 0) {
+        DWORD chunk = size > (1u << 30) ? (1u << 30) : DWORD(size), written = 0;
+        ok = WriteFile(h, data, chunk, &written, nullptr) && written > 0;
+        data += written;
+        size -= written;
+    }
+    ok = ok && SetEndOfFile(h) && FlushFileBuffers(h);
+    if (!ok) error = lastError();
+    if (!CloseHandle(h) && ok) {
+        error = lastError();
+        ok = false;
+    }
+    return ok;
+#else
+    int fd = ::open(toFsPath(path).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = lastError();
+        return false;
+    }
+    bool ok = true;
+    while (ok && size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        ok = written > 0;
+        if (ok) {
+            data += written;
+            size -= size_t(written);
+        } else {
+            error = written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
+        }
+    }
+    if (ok && (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0)) {
+        error = lastError();
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        error = lastError();
+        ok = false;
+    }
+    return ok;
+#endif
+}
+
+bool isAccessDenied(const std::error_code& error) {
+#ifdef _WIN32
+    if (error.category() == std::system_category()) return error.value() == ERROR_ACCESS_DENIED;
+#endif
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
+
 void syncFolderOf(const std::string& path) {
 #ifndef _WIN32
     std::filesystem::path folder = toFsPath(path).parent_path();
@@ -301,7 +363,8 @@ bool removeIfAbandoned(const std::string& path) {
 namespace {
 
 bool sameFile(int fd, const std::string& path) {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     return ::fstat(fd, &held) == 0 && ::stat(toFsPath(path).c_str(), &named) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
@@ -311,8 +374,7 @@ bool sameFile(int fd, const std::string& path) {
 bool OwnedFile::create(const std::string& path, std::error_code& error) {
     discard();
     error.clear();
-    const int fd =
-        ::open(toFsPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(toFsPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = lastError();
         return false;
@@ -337,7 +399,8 @@ bool OwnedFile::write(const char* data, size_t size) {
         const ssize_t written = ::write(fd_, data, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            error_ = written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
+            error_ =
+                written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
             return false;
         }
         data += written;

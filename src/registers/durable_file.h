@@ -18,6 +18,15 @@ bool writeDurably(const std::string& path, std::string_view bytes,
                   const std::function<bool(DurableStep)>& allow = {},
                   std::error_code* error = nullptr);
 
+// Writes the bytes over an existing file and cuts it to their length, true
+// once they have reached the disk. Only for a file that may be written where
+// no file may be made beside it (a folder the user may not write): a power
+// loss in the middle can leave it half new, which writeDurably never does.
+bool rewriteInPlace(const std::string& path, std::string_view bytes, std::error_code& error);
+
+// The system refused by permission (not a full disk, not a missing folder).
+bool isAccessDenied(const std::error_code& error);
+
 // Makes the renames in the file's folder durable, where the system can.
 void syncFolderOf(const std::string& path);
 

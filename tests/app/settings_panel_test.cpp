@@ -1,5 +1,6 @@
 #include "app/settings_panel.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,7 +48,8 @@ struct Panel : ::testing::Test {
         app.config.IniFileName = folder + "KSeF.INI";
         app.config.MachineKey = key;
         app.config.CompanyNip = kNip;
-        f.CB.items = FilingFolderItems(dir.str() + "26" + S + "KSeF");
+        app.config.DataPrefix = dir.str() + "26" + S + "KSeF";
+        f.CB.items = FilingFolderItems(app.config.DataPrefix);
         f.CB.itemIndex = 1;
         f.L1.caption = "D:" + S;
         f.L2.caption = "... NrKSeF ...";
@@ -153,6 +155,7 @@ TEST_F(Panel, ASaveAfterTheOldKeysLineWritesTheNewKeyAndKeepsTheOldLine) {
     auto start = [&](const std::string& computer) {
         auto next = std::make_unique<TestApp>();
         next->app.config.ProgramFolder = dir.str();
+        next->app.config.DataPrefix = app.config.DataPrefix;
         next->app.config.CompanyNip = kNip;
         ReadSettings(next->app, computer, size);
         return next;
@@ -420,6 +423,65 @@ TEST_F(PanelOnSmallDisk, ReadOnlyFolder) {
     std::ofstream(disk.path() / "KSeF.INI", std::ios::binary) << old;
     if (!disk.makeReadOnly()) GTEST_SKIP() << "remounting read-only is not allowed here";
     expectRefused(disk, old, "dysk tylko do odczytu");
+}
+
+// A folder in which no file may be made, renamed or removed, though its files
+// may be written: what an ordinary user meets in the program folder of an
+// installation for all users, where KSeF.INI alone is granted to users.
+// `chattr +i` stands in for the missing right (the tests run as root).
+class ClosedFolder {
+  public:
+    explicit ClosedFolder(const fs::path& folder) : folder_(folder) {
+#ifndef _WIN32
+        ok_ = std::system(("chattr +i '" + folder_.string() + "' 2>/dev/null").c_str()) == 0;
+#endif
+    }
+    ~ClosedFolder() {
+        if (ok_) std::system(("chattr -i '" + folder_.string() + "' 2>/dev/null").c_str());
+    }
+    ClosedFolder(const ClosedFolder&) = delete;
+    ClosedFolder& operator=(const ClosedFolder&) = delete;
+    bool ok() const {
+        return ok_;
+    }
+
+  private:
+    fs::path folder_;
+    bool ok_ = false;
+};
+
+TEST_F(Panel, AClosedProgramFolderStillSavesIntoItsKSeFIni) {
+    const std::string other = "  222222222  F:" + S;
+    dir.write("KSeF.INI", "\r\n  " + key + "  E:" + S + "\r\n" + other + "\r\n");
+    ClosedFolder closed(dir.path());
+    if (!closed.ok()) GTEST_SKIP() << "chattr +i is not allowed here";
+    przKlik(app);
+    f.E1.caption = "G:" + S + "Pobrane" + S;
+    f.CB.itemIndex = 3;
+    potKlik(app);
+    EXPECT_EQ(app.form.Psta.caption, pl("Zapisano ustawienia w ") + dir.str() + "KSeF.INI");
+    EXPECT_FALSE(editorOpen());
+    EXPECT_EQ(ini(), "\r\n  " + key + "  G:" + S + "Pobrane" + S + "\r\n  " + kNip + "  3\r\n" +
+                         other + "\r\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "KSeF.INIx"));
+
+    // Shorter than the old file: nothing of the old one is left behind it.
+    przKlik(app);
+    f.E1.caption = "D:" + S;
+    potKlik(app);
+    EXPECT_EQ(ini(), "\r\n  " + key + "  D:" + S + "\r\n  " + kNip + "  3\r\n" + other + "\r\n");
+}
+
+TEST_F(Panel, AClosedProgramFolderWithoutKSeFIniSaysTheSaveFailed) {
+    ClosedFolder closed(dir.path());
+    if (!closed.ok()) GTEST_SKIP() << "chattr +i is not allowed here";
+    przKlik(app);
+    f.CB.itemIndex = 3;
+    potKlik(app);
+    EXPECT_EQ(app.form.Psta.caption.rfind(pl("Błąd zapisu ustawień: "), 0), 0u)
+        << app.form.Psta.caption;
+    EXPECT_TRUE(editorOpen());
+    EXPECT_FALSE(fs::exists(dir.path() / "KSeF.INI"));
 }
 
 TEST(SettingsLines, EmptyNipWritesALineThatIsKeptLater) {

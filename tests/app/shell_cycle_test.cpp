@@ -293,7 +293,8 @@ TEST(FirstTick, UnusableSettingsFileIsReportedAfterTheHelpText) {
     dir.enter();
     std::filesystem::create_directory(dir.path() / "KSeF.INI");
     TestApp t;
-    FCreate(t.app, StartEnvironment{dir.str() + "KSeF", {}});
+    FCreate(t.app, StartEnvironment{dir.str() + "KSeF",
+                                    {"ORV", dir.str() + "KSeF", "2611", "3330007771", "Firma"}});
     EXPECT_TRUE(t.history().empty());
     TiTimer(t.app);
     const std::vector<std::string> h = t.history();

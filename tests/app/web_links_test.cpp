@@ -60,6 +60,7 @@ TEST_F(WebLinks, RightClickOpensTheTestAddressAndWritesNoHistory) {
 
 TEST_F(WebLinks, WithTheEditorOpenTheClickSavesTheSettingsInstead) {
     TempDir dir;
+    app.config.DataPrefix = dir.str() + "KSeF";
     app.config.IniFileName = dir.str() + "KSeF.INI";
     app.config.MachineKey = "500105216000";
     app.form.CB.items = FilingFolderItems(dir.str() + "KSeF");

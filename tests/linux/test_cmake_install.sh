@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # cmake --install into a staging folder (DESTDIR): the program in bin, its
 # menu entry in share/applications and its icon in the hicolor theme, and
-# nothing else; the entry is valid and names the installed program and icon.
+# nothing else; the entry is valid and names the installed program and icon,
+# and starts the demo company (started without a company the program does
+# nothing: the accounting program starts it for one).
 # Usage: bash test_cmake_install.sh <build folder>
 set -euo pipefail
 build=$(realpath "$1")
@@ -33,6 +35,7 @@ if [ -f "$entry" ]; then
   [ -x "$stage/bin/$exec_name" ] || { echo "Exec=$exec_name is not the installed program"; fail=1; }
   [ -f "$stage/share/icons/hicolor/scalable/apps/$icon_name.svg" ] ||
     { echo "Icon=$icon_name is not the installed icon"; fail=1; }
+  grep -qx 'Exec=KSeF --demo' "$entry" || { echo "the entry does not start the demo"; fail=1; }
 fi
 [ $fail -eq 0 ] && echo "program, desktop entry and icon installed in their places"
 exit $fail

@@ -58,15 +58,15 @@ stand_in_desktop() { # record-file mime-type...
   printf '[Default Applications]\n%s' "$defaults" >"$XDG_CONFIG_HOME/mimeapps.list"
 }
 
-# The caption counts the ticks: "... wersja 3.5     N     TAG", N the ticks
+# The caption counts the ticks: "... wersja X.Y     N     TAG", N the ticks
 # before this one, TAG the long operation running (xT the first tick's
 # start-up, xS an import, xD the housekeeping, xG painting the sheet).
 caption() { xdotool getwindowname "${1:-$window}" 2>/dev/null || true; }
 ticks_shown() { # window -> the counter, empty before the first tick
-  caption "${1:-$window}" | sed -nE 's/.*wersja 3\.5 +([0-9]+).*/\1/p'
+  caption "${1:-$window}" | sed -nE 's/.*wersja [0-9.]+ +([0-9]+).*/\1/p'
 }
 tag_shown() { # window
-  caption "${1:-$window}" | sed -nE 's/.*wersja 3\.5 +[0-9]+ +(x[A-Z])$/\1/p'
+  caption "${1:-$window}" | sed -nE 's/.*wersja [0-9.]+ +[0-9]+ +(x[A-Z])$/\1/p'
 }
 
 # Waits until the program has run n more ticks than now (the handlers of

@@ -157,7 +157,7 @@ wait_for_new_window() { # pid known-windows...
     sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
 }
 caption() { xdotool getwindowname "$1" 2>/dev/null; }
-ticks() { caption "$1" | sed -nE 's/.*wersja 3\.5 +([0-9]+).*/\1/p'; }
+ticks() { caption "$1" | sed -nE 's/.*wersja [0-9.]+ +([0-9]+).*/\1/p'; }
 tick_past() { local t; t=$(ticks "$1"); [ -n "$t" ] && [ "$t" -ge "$2" ]; }
 # Waits until the window has ticked n more times.
 wait_ticks() { # window n
