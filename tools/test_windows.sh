@@ -79,7 +79,13 @@ WINEQT_QPA_PLATFORM=offscreen run_tests "the window tests" "$out/tests/ksef_qt_t
 echo "-- the sheet on a screen scaled to 200 %"
 WINEQT_QPA_PLATFORM=offscreen WINEQT_SCALE_FACTOR=2 KSEF_EXPECT_RATIO=2 \
   run_tests "the window tests at 200 %" "$out/tests/ksef_qt_tests.exe" \
-  --gtest_filter=WindowTest.SheetAtTheScreensPixelRatio
+  --gtest_filter=WindowTest.SheetAtTheScreensPixelRatio:WindowTest.MarkButtonCoversNoHeadingText
+for ratio in 1.25 1.5; do
+  echo "-- \"Zaznacz\" on the sheet of a screen scaled to $ratio"
+  WINEQT_QPA_PLATFORM=offscreen WINEQT_SCALE_FACTOR=$ratio \
+    run_tests "the window tests at $ratio" "$out/tests/ksef_qt_tests.exe" \
+    --gtest_filter=WindowTest.MarkButtonCoversNoHeadingText
+done
 echo "-- a screen at 100 % beside one at 200 %"
 WINEQT_QPA_PLATFORM=offscreen:configfile=$root/tests/qt/two_screens.json \
   run_tests "the window tests on two screens" "$out/tests/ksef_qt_tests.exe" \

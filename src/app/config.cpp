@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "app/company.h"
 #include "app/platform.h"
@@ -78,6 +79,10 @@ std::string ComputeMachineKey() {
     return machineKey();
 }
 
+std::string ComputeOldMachineKey() {
+    return oldMachineKey();
+}
+
 std::vector<std::string> FilingFolderItems(const std::string& dataPrefix) {
     const std::string base = dataPrefix + kSep;
     return {base, base + "MM" + kSep, base + "MMR" + kSep, base + "YYMM" + kSep,
@@ -93,11 +98,18 @@ void ReportUnusableSettings(App& app) {
 }
 
 void ReadSettings(App& app) {
+    ReadSettings(app, ComputeMachineKey(), ComputeOldMachineKey());
+}
+
+void ReadSettings(App& app, const std::string& machineKey, const std::string& oldMachineKey) {
     Config& c = app.config;
     FormModel& f = app.form;
     f.E1.caption = defaultDownloadFolder();
     f.CB.items = FilingFolderItems(c.DataPrefix);
-    c.MachineKey = ComputeMachineKey();
+    c.MachineKey = machineKey;
+    // A size that could not be read ("-1") never told a computer apart.
+    const std::string oldKey =
+        oldMachineKey != machineKey && oldMachineKey.size() >= 3 ? oldMachineKey : std::string();
     int layout = 1;
     c.IniFileName = cut(c.ProgramFolder + std::string(kSettingsFileName));
 
@@ -109,15 +121,24 @@ void ReadSettings(App& app) {
         readable = readTextLines(c.IniFileName, lines);
     }
     c.SettingsUnusable = !readable && HasCompany(app);
+    const auto folderAfter = [](const std::string& line, const std::string& key) {
+        return line.size() > key.size() + 4 ? line.substr(key.size() + 4, kDownloadFolderLength)
+                                            : std::string();
+    };
+    std::optional<std::string> folder, oldFolder;
     for (const std::string& raw : lines) {
         std::string line = cut(raw);
-        if (!c.CompanyNip.empty() && line.find(c.CompanyNip) == 2)
+        if (KeyedBy(line, c.CompanyNip))
             layout = line.size() >= 15 ? int(TextToNumber(line.substr(14, 1))) : 0;
-        if (!c.MachineKey.empty() && line.find(c.MachineKey) == 2)
-            f.E1.caption = line.size() > c.MachineKey.size() + 4
-                               ? line.substr(c.MachineKey.size() + 4, kDownloadFolderLength)
-                               : std::string();
+        if (KeyedBy(line, c.MachineKey))
+            folder = folderAfter(line, c.MachineKey);
+        else if (KeyedBy(line, oldKey))
+            oldFolder = folderAfter(line, oldKey);
     }
+    if (folder)
+        f.E1.caption = *folder;
+    else if (oldFolder)
+        f.E1.caption = *oldFolder;
 
     f.CB.itemIndex = layout >= 0 && layout <= 4 ? layout : -1;
     f.L1.caption = f.E1.caption;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #ifdef _WIN32
+// windows.h first: the others need its macros.
 #include <windows.h>
 // After windows.h, which they need.
 #include <knownfolders.h>
@@ -52,6 +53,12 @@ std::string windowsMachineKey(const std::string& driveDSize, uint32_t driveCSeri
         hash = (hash ^ (unit >> 8)) * 16777619u;
     }
     return "C" + hex8(driveCSerial) + hex8(hash);
+}
+
+std::string oldMachineKey() {
+    std::string key = primaryDriveSize();
+    if (key.size() < 3) key = fallbackDriveSize();
+    return key;
 }
 
 std::string platformPath(std::string_view windowsPath) {
@@ -119,9 +126,7 @@ std::string fallbackDriveSize() {
     return sizeOf("/");
 }
 std::string machineKey() {
-    std::string key = primaryDriveSize();
-    if (key.size() < 3) key = fallbackDriveSize();
-    return key;
+    return oldMachineKey();
 }
 
 #endif

@@ -46,6 +46,12 @@ std::string windowsMachineKey(const std::string& driveDSize, uint32_t driveCSeri
 // folder's file system, else of the root file system).
 std::string machineKey();
 
+// The key that earlier versions gave this computer, which the settings files
+// they wrote hold: the size of the primary drive, else of the fallback drive,
+// written with NumberText. It differs from machineKey() only on Windows
+// without drive D:.
+std::string oldMachineKey();
+
 // Replaces the backslashes of a Windows-style fixed path by the platform's separator.
 std::string platformPath(std::string_view windowsPath);
 

@@ -11,14 +11,9 @@
 
 namespace ksef {
 
-namespace {
-
-// The key stands at character 3 of its line, where it first occurs.
-bool keyedBy(const std::string& line, const std::string& key) {
+bool KeyedBy(const std::string& line, const std::string& key) {
     return !key.empty() && line.find(key) == 2;
 }
-
-} // namespace
 
 std::string UnstorableDownloadFolder(const std::string& folder) {
     if (folder.size() > kDownloadFolderLength)
@@ -39,7 +34,7 @@ std::vector<std::string> SettingsLines(const std::vector<std::string>& oldLines,
     for (const std::string& raw : oldLines) {
         const std::string line = cut(raw);
         if (line.empty() || line[0] != ' ') continue;
-        if (keyedBy(line, machineKey) || keyedBy(line, companyNip)) continue;
+        if (KeyedBy(line, machineKey) || KeyedBy(line, companyNip)) continue;
         lines.push_back(line);
     }
     return lines;

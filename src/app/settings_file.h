@@ -10,6 +10,10 @@ namespace ksef {
 // The longest download folder that the settings file gives back whole.
 constexpr size_t kDownloadFolderLength = 99;
 
+// Whether a line of KSeF.INI belongs to this key: the key first occurs at its
+// third character. An empty key owns no line.
+bool KeyedBy(const std::string& line, const std::string& key);
+
 // Why the settings file could not give this download folder back whole at the
 // next start (CP1250); empty when it can.
 std::string UnstorableDownloadFolder(const std::string& folder);

@@ -278,13 +278,23 @@ void FirstTickStartUp(App& app) {
     BuildSheet(app);
 }
 
+FormPlace PlaceOnScreen(const ScreenRect& screen, const ScreenRect& work) {
+    // The whole screen: 29 pixels left for the taskbar of old Windows versions.
+    if (work == screen || work.width <= 0 || work.height <= 0)
+        return {screen.left + 1, screen.top + 1, screen.height - 29};
+    // The taskbar's height differs by version and scaling, and it may stand
+    // at any edge: the work area leaves it out.
+    return {work.left + 1, work.top + 1, work.height - 2};
+}
+
 void LayOutWindow(App& app) {
     FormModel& f = app.form;
     Window& w = app.ports.window;
+    const FormPlace place = PlaceOnScreen(w.screenArea(), w.workArea());
     f.centred = false;
-    f.left = 1;
-    f.top = 1;
-    f.setClientSize(f.clientWidth, w.screenHeight() - 29 - w.frameHeight());
+    f.left = place.left;
+    f.top = place.top;
+    f.setClientSize(f.clientWidth, place.height - w.frameHeight());
     const int target = (f.A1.height - 6) * 370 / 560 + 7;
     f.A1.caption.clear();
     f.A2.caption.clear();

@@ -3,6 +3,8 @@
 // switch-off, and the handlers of the buttons and the sheet that belong to it.
 #include <string>
 
+#include "ports/window.h"
+
 namespace ksef {
 
 struct App;
@@ -46,5 +48,13 @@ void PrintersNotListed(App& app);
 void FirstTickStartUp(App& app);
 std::string CompanyLine(App& app);
 void LayOutWindow(App& app);
+
+// The form's outer place and height on the screen: at the top left of the
+// work area (the screen less the taskbar), as high as the work area allows.
+struct FormPlace {
+    int left = 0, top = 0, height = 0;
+    bool operator==(const FormPlace&) const = default;
+};
+FormPlace PlaceOnScreen(const ScreenRect& screen, const ScreenRect& work);
 
 } // namespace ksef

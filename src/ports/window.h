@@ -3,6 +3,12 @@
 
 namespace ksef {
 
+// A rectangle of the screen in the window system's coordinates.
+struct ScreenRect {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+
 // The main window as the rules see it. The form model holds the state of the
 // controls; the window mirrors it into real widgets.
 class Window {
@@ -11,8 +17,10 @@ class Window {
     // Mirror the form model into the widgets, then let queued events
     // (repaints, clicks, timer ticks) run.
     virtual void processPendingMessages() = 0;
-    // Height of the screen in pixels.
-    virtual int screenHeight() = 0;
+    // The screen the window is on, and its work area: the part that windows
+    // may cover, without the taskbar and other docked bars wherever they stand.
+    virtual ScreenRect screenArea() = 0;
+    virtual ScreenRect workArea() = 0;
     // Width and height the window frame adds around the client area.
     virtual int frameWidth() = 0;
     virtual int frameHeight() = 0;

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QToolTip>
 
 #include "qt/glyphs.h"
 
@@ -17,6 +20,28 @@ GlyphButton::GlyphButton(const QIcon& glyph, int spacing, QWidget* parent)
     : QPushButton(parent), glyph_(glyph), spacing_(spacing) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoDefault(false);
+}
+
+// A button made narrower than its caption and glyph (the sheet's own button
+// on a small sheet) shows its caption alone, in a smaller face if need be, or
+// else its glyph alone.
+GlyphButton::Face GlyphButton::face() const {
+    Face shown{text(), font(), !glyph_.isNull()};
+    const int room = width() - 2 * kButtonPadding;
+    const auto widthOf = [&shown](const QString& t) {
+        return t.isEmpty() ? 0 : QFontMetrics(shown.font).horizontalAdvance(t);
+    };
+    if (!shown.glyph || shown.caption.isEmpty() ||
+        widthOf(shown.caption) + spacing_ + kGlyphSize <= room)
+        return shown;
+    shown.glyph = false;
+    while (widthOf(shown.caption) > room && shown.font.pixelSize() > kSmallestCaption)
+        shown.font.setPixelSize(shown.font.pixelSize() - 1);
+    if (widthOf(shown.caption) > room) {
+        shown.caption.clear();
+        shown.glyph = true;
+    }
+    return shown;
 }
 
 void GlyphButton::paintEvent(QPaintEvent*) {
@@ -29,9 +54,12 @@ void GlyphButton::paintEvent(QPaintEvent*) {
     option.icon = QIcon();
     p.drawControl(QStyle::CE_PushButtonBevel, option);
 
-    const QString caption = text();
-    const int textWidth = caption.isEmpty() ? 0 : fontMetrics().horizontalAdvance(caption);
-    const bool hasGlyph = !glyph_.isNull();
+    const Face shown = face();
+    p.setFont(shown.font);
+    const QString& caption = shown.caption;
+    const bool hasGlyph = shown.glyph;
+    const int textWidth =
+        caption.isEmpty() ? 0 : QFontMetrics(shown.font).horizontalAdvance(caption);
     const int gap = hasGlyph && !caption.isEmpty() ? spacing_ : 0;
     const int total = textWidth + gap + (hasGlyph ? kGlyphSize : 0);
     int x = (width() - total) / 2;
@@ -192,6 +220,56 @@ void SheetImageView::mouseDoubleClickEvent(QMouseEvent* event) {
 void SheetImageView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     if (onContextMenu) onContextMenu(event->pos().y());
+}
+
+HistoryList::HistoryList(int rowHeight, QWidget* parent)
+    : QListWidget(parent), rowHeight_(rowHeight) {
+    setItemDelegate(new FixedRowDelegate(rowHeight, this));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setTextElideMode(Qt::ElideNone);
+    setWordWrap(false);
+}
+
+namespace {
+
+// The room the style leaves around the text of a list's line.
+int textMargins(const QWidget* list) {
+    return 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+}
+
+} // namespace
+
+// Each line's width is measured once, as it comes: the list lays its lines out
+// again whenever one is added, and the history grows all day.
+void HistoryList::appendLines(const QStringList& lines) {
+    const int margins = textMargins(this);
+    for (const QString& line : lines) {
+        auto* item = new QListWidgetItem(line);
+        item->setSizeHint(QSize(fontMetrics().horizontalAdvance(line) + margins, rowHeight_));
+        addItem(item);
+    }
+}
+
+QString HistoryList::cutLineAt(const QPoint& point) const {
+    const QListWidgetItem* line = itemAt(point);
+    if (!line) return {};
+    const QRect shown = visualItemRect(line);
+    const int left = shown.left() + textMargins(this) / 2;
+    const int right = left + fontMetrics().horizontalAdvance(line->text());
+    return left < 0 || right > viewport()->width() ? line->text() : QString();
+}
+
+bool HistoryList::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QListWidget::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = cutLineAt(help->pos());
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else // until the pointer leaves the line
+        QToolTip::showText(help->globalPos(), text, viewport(),
+                           visualItemRect(itemAt(help->pos())));
+    return true;
 }
 
 DropDownStyle* DropDownStyle::instance() {

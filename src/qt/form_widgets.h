@@ -3,6 +3,7 @@
 // glyph to the right of the caption, panels with bevels, the sheet image, and
 // list rows of a fixed height.
 #include <QIcon>
+#include <QListWidget>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -15,6 +16,11 @@ class QImage;
 
 namespace ksef {
 
+// The least room a glyph button keeps between its edges and its caption, and
+// the smallest face it shows its caption in when it is narrow.
+constexpr int kButtonPadding = 3;
+constexpr int kSmallestCaption = 10;
+
 // A push button that draws its caption and then, to its right, its glyph;
 // the pair is centred on the button.
 class GlyphButton : public QPushButton {
@@ -23,6 +29,14 @@ class GlyphButton : public QPushButton {
     GlyphButton(const QIcon& glyph, int spacing, QWidget* parent);
     // Right clicks (context menu requests) go here.
     std::function<void()> onContextMenu;
+
+    // What the button shows at its width.
+    struct Face {
+        QString caption; // empty: the glyph alone
+        QFont font;
+        bool glyph = false;
+    };
+    Face face() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -81,6 +95,25 @@ class SheetImageView : public QWidget {
     const QImage& image_;
     bool pressed_ = false;
     bool afterDoubleClick_ = false;
+};
+
+// The history list: lines of one fixed height that are only ever appended.
+// A line wider than the list can be scrolled to (the scroll bar shows when a
+// line needs it) and shows whole in its tooltip.
+class HistoryList : public QListWidget {
+    Q_OBJECT
+  public:
+    HistoryList(int rowHeight, QWidget* parent);
+    void appendLines(const QStringList& lines);
+    // The text of the line cut at an edge of the list, at a point of its
+    // viewport; empty where the line shows whole.
+    QString cutLineAt(const QPoint& point) const;
+
+  protected:
+    bool viewportEvent(QEvent* event) override;
+
+  private:
+    int rowHeight_;
 };
 
 // Drop-down lists with a narrow arrow button, so that their short items fit

@@ -139,14 +139,9 @@ QWidget* MainWindow::createWidget(Control& c, QWidget* parent) {
         return button;
     }
     case ControlKind::ListBox: {
-        auto* list = new QListWidget(parent);
+        auto* list = new HistoryList(c.itemHeight, parent);
         list->setSelectionMode(c.multiSelect ? QAbstractItemView::ExtendedSelection
                                              : QAbstractItemView::SingleSelection);
-        list->setUniformItemSizes(true);
-        list->setItemDelegate(new FixedRowDelegate(c.itemHeight, list));
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setTextElideMode(Qt::ElideNone);
-        list->setWordWrap(false);
         list->setFocusPolicy(focus);
         list->setAutoFillBackground(true);
         return list;
@@ -375,7 +370,7 @@ void MainWindow::syncControl(Mirror& mirror) {
         break;
     }
     case ControlKind::ListBox: {
-        auto* list = static_cast<QListWidget*>(w);
+        auto* list = static_cast<HistoryList*>(w);
         // The history only grows: new lines are appended, the mirrored ones
         // checked by their count and last line; anything else is mirrored anew.
         const size_t shown = size_t(list->count());
@@ -387,7 +382,7 @@ void MainWindow::syncControl(Mirror& mirror) {
             QStringList lines;
             for (size_t i = size_t(list->count()); i < c.items.size(); ++i)
                 lines << toQString(c.items[i]);
-            list->addItems(lines);
+            list->appendLines(lines);
         }
         if (c.itemIndex >= 0 && c.itemIndex < list->count() && list->currentRow() != c.itemIndex) {
             list->setCurrentRow(c.itemIndex, QItemSelectionModel::NoUpdate);

@@ -16,9 +16,26 @@ void QtWindow::processPendingMessages() {
     QCoreApplication::processEvents();
 }
 
-int QtWindow::screenHeight() {
-    const QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() : 768;
+namespace {
+
+ScreenRect rectOf(const QRect& r) {
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+const QScreen* screenOf(const QWidget& window) {
+    return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+ScreenRect QtWindow::screenArea() {
+    const QScreen* screen = screenOf(window_);
+    return screen ? rectOf(screen->geometry()) : ScreenRect{0, 0, 1024, 768};
+}
+
+ScreenRect QtWindow::workArea() {
+    const QScreen* screen = screenOf(window_);
+    return screen ? rectOf(screen->availableGeometry()) : screenArea();
 }
 
 int QtWindow::frameWidth() {

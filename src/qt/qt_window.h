@@ -10,7 +10,8 @@ class QtWindow : public Window {
   public:
     explicit QtWindow(MainWindow& window) : window_(window) {}
     void processPendingMessages() override;
-    int screenHeight() override;
+    ScreenRect screenArea() override;
+    ScreenRect workArea() override;
     int frameWidth() override;
     int frameHeight() override;
     int textWidth(const std::string& text) override;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "core/app.h"
 #include "core/busy.h"
+#include "sheet/mark_button.h"
 #include "sheet/sheet_lines.h"
 #include "text/cp1250.h"
 
@@ -35,7 +38,8 @@ struct Paint {
     int sph; // SheetPixelHeight
     int minTop = 9999, minLeft = 9999;
     std::vector<Fill> fills;
-    int nameHeadingTop = -1;
+    // The heading "Nazwa sprzedawcy": its cell and its text as drawn.
+    std::optional<std::pair<PixelBox, PixelBox>> nameHeading;
     const CellValueIndex& values;
 
     int Y(int u) const { return SheetToPixel(u, minTop, sph); }
@@ -96,13 +100,7 @@ void textStep(Paint& p, int pass, const SheetLine& line) {
 
     CellBox box =
         TextCellBox(line.top, line.bottom, line.left, line.right, p.minTop, p.minLeft, p.sph);
-    if (line.text == "Nazwa sprzedawcy") p.nameHeadingTop = box.top;
-    if (line.text.find("Nr KSeF") != std::string::npos) {
-        // Without a name heading before it the button centres on this cell alone.
-        const int headingTop = p.nameHeadingTop >= 0 ? p.nameHeadingTop : box.top;
-        f.BBzaz.left = box.left + ((box.width - f.BBzaz.width) * 2) / 3;
-        f.BBzaz.top = headingTop + (box.top + box.height - headingTop - f.BBzaz.height) / 2;
-    }
+    const PixelBox cell{box.left, box.top, box.width, box.height};
 
     std::string font = s.TextFontName;
     std::string text = line.text;
@@ -134,6 +132,19 @@ void textStep(Paint& p, int pass, const SheetLine& line) {
     }
     const int y = box.top + (box.height - fit.textHeight) / 2;
     p.canvas.textOut(x, y, text, clBlack, background);
+
+    const PixelBox drawn{x, y, w, fit.textHeight};
+    if (line.text == "Nazwa sprzedawcy") p.nameHeading.emplace(cell, drawn);
+    if (line.text.find("Nr KSeF") != std::string::npos) {
+        // Without a name heading before it the button stands on this cell alone.
+        const auto [nameCell, nameText] =
+            p.nameHeading.value_or(std::pair{cell, PixelBox{cell.left, cell.top, 0, 0}});
+        const PixelBox button = MarkButtonBox(nameCell, nameText, cell, drawn);
+        f.BBzaz.left = button.left;
+        f.BBzaz.top = button.top;
+        f.BBzaz.width = button.width;
+        f.BBzaz.height = button.height;
+    }
 }
 
 } // namespace
@@ -196,7 +207,7 @@ void PaintSheet(App& app) {
     s.TextFontName = "Arial CE";
     s.TagFontName = "Arial Black CE";
     const CellValueIndex values(app);
-    Paint p{app, app.ports.sheetCanvas, app.shell.SheetPixelHeight, 9999, 9999, {}, -1, values};
+    Paint p{app, app.ports.sheetCanvas, app.shell.SheetPixelHeight, 9999, 9999, {}, {}, values};
     ClearSheetImage(app);
 
     std::vector<SheetLine> lines;

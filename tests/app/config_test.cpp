@@ -197,6 +197,59 @@ TEST_F(ReadSettingsTest, MachineLineSetsTheDownloadFolderOfThisComputer) {
     EXPECT_EQ(t.app.form.L1.caption, "/home/u/Pobrane/");
 }
 
+// On Windows without drive D: earlier versions keyed this computer by the size
+// of drive C:, as every settings file written so far holds it.
+TEST_F(ReadSettingsTest, TheOldKeysLineIsReadWhereNoLineHoldsTheNewKey) {
+    const std::string key = "C1234ABCD0BADF00D", old = "255465615360";
+    const std::string newLine = "  " + key + "  F:\\Nowe\\", oldLine = "  " + old + "  E:\\Stare\\";
+    const std::string fallback = defaultDownloadFolder();
+    struct Case {
+        std::vector<std::string> lines;
+        std::string oldKey;
+        std::string folder;
+    } cases[] = {
+        {{"", oldLine, "  1234567890  3"}, old, "E:\\Stare\\"},
+        {{"", oldLine, newLine}, old, "F:\\Nowe\\"},
+        {{"", newLine, oldLine}, old, "F:\\Nowe\\"}, // the new key wins wherever it stands
+        {{"", "  " + key + "  ", oldLine}, old, ""}, // an empty folder saved anew is the user's
+        {{"", "  " + old + "  E:\\", oldLine}, old, "E:\\Stare\\"}, // the last one
+        {{"", "  1" + old + "  G:\\"}, old, fallback},              // another computer's
+        {{"", "  -1  E:\\"}, "-1", fallback},                       // no size of C: was ever a key
+        {{"", "  " + key + "  F:\\"}, key, "F:\\"},
+        {{""}, old, fallback},
+    };
+    for (const Case& c : cases) {
+        std::string content;
+        for (const std::string& line : c.lines)
+            content += line + "\r\n";
+        dir.write("KSeF.INI", content);
+        TestApp fresh;
+        fresh.app.config = t.app.config;
+        ReadSettings(fresh.app, key, c.oldKey);
+        EXPECT_EQ(fresh.app.config.MachineKey, key);
+        EXPECT_EQ(fresh.app.form.E1.caption, c.folder) << content;
+        EXPECT_EQ(fresh.app.form.L1.caption, c.folder) << content;
+    }
+}
+
+// This computer as the system answers (under Wine: an English Windows
+// without drive D:): a line written by an earlier version is read.
+TEST_F(ReadSettingsTest, ThisComputersLineFromAnEarlierVersionIsRead) {
+    const std::string old = ComputeOldMachineKey();
+#ifdef _WIN32
+    std::error_code noDriveD;
+    (void)std::filesystem::space(L"D:\\", noDriveD);
+    if (noDriveD) {
+        EXPECT_EQ(old, std::to_string(std::filesystem::space(L"C:\\").capacity));
+        EXPECT_NE(old, ComputeMachineKey());
+    }
+#endif
+    ASSERT_GE(old.size(), 3u);
+    dir.write("KSeF.INI", "\r\n  " + old + "  E:\\Pobrane\\\r\n");
+    ReadSettings(t.app);
+    EXPECT_EQ(t.app.form.L1.caption, "E:\\Pobrane\\");
+}
+
 TEST_F(ReadSettingsTest, DownloadFolderIsReadAsAtMost99Characters) {
     const std::string key = ComputeMachineKey();
     dir.write("KSeF.INI", "  " + key + "  " + std::string(120, 'd') + "\r\n");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,38 @@ TEST_F(Panel, SavingPutsThisComputerAndCompanyFirstAndKeepsTheOthersInOrder) {
     ReadSettings(next.app);
     EXPECT_EQ(next.app.form.L1.caption, "E:" + S);
     EXPECT_EQ(next.app.form.CB.itemIndex, 4);
+}
+
+// After the update a computer without drive D: reads its line under the size
+// of drive C:, the key earlier versions gave it. Its save writes the new key's
+// line and keeps the old one: another computer of the same model sharing the
+// program folder has the same size of C: and reads that line until it saves.
+TEST_F(Panel, ASaveAfterTheOldKeysLineWritesTheNewKeyAndKeepsTheOldLine) {
+    const std::string size = "255465615360";
+    const std::string a = "C1234ABCD0BADF00D", b = "C0BADF00D1234ABCD";
+    dir.write("KSeF.INI", "\r\n  " + size + "  E:" + S + "Pobrane" + S + "\r\n  " + kNip +
+                              "  3\r\n  111111111  F:" + S + "\r\n");
+    auto start = [&](const std::string& computer) {
+        auto next = std::make_unique<TestApp>();
+        next->app.config.ProgramFolder = dir.str();
+        next->app.config.DataPrefix = app.config.DataPrefix;
+        next->app.config.CompanyNip = kNip;
+        ReadSettings(next->app, computer, size);
+        return next;
+    };
+    auto onA = start(a);
+    EXPECT_EQ(onA->app.form.L1.caption, "E:" + S + "Pobrane" + S);
+    EXPECT_EQ(onA->app.form.CB.itemIndex, 3);
+
+    przKlik(onA->app);
+    onA->app.form.E1.caption = "G:" + S;
+    potKlik(onA->app);
+    EXPECT_EQ(onA->app.form.Psta.caption, pl("Zapisano ustawienia w ") + app.config.IniFileName);
+    EXPECT_EQ(ini(), "\r\n  " + a + "  G:" + S + "\r\n  " + kNip + "  3\r\n  " + size + "  E:" + S +
+                         "Pobrane" + S + "\r\n  111111111  F:" + S + "\r\n");
+
+    EXPECT_EQ(start(a)->app.form.L1.caption, "G:" + S) << "A's own line from now on";
+    EXPECT_EQ(start(b)->app.form.L1.caption, "E:" + S + "Pobrane" + S) << "B keeps its folder";
 }
 
 TEST_F(Panel, EndButtonCancelsAndKeepsTheProgramRunning) {

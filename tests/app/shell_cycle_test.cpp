@@ -327,7 +327,7 @@ TEST(Layout, SheetAreaGetsTheProportionOfTheSheet) {
     for (int screen : {600, 768, 1024, 1200}) {
         for (int frame : {0, 31}) {
             TestApp t;
-            t.window.screen = screen;
+            t.window.screen.height = screen;
             t.window.frameH = frame;
             LayOutWindow(t.app);
             const FormModel& f = t.app.form;
@@ -345,6 +345,44 @@ TEST(Layout, SheetAreaGetsTheProportionOfTheSheet) {
             EXPECT_EQ(f.LBhis.left - (f.A1.left + f.A1.width), 166 - 160);
             EXPECT_EQ(f.clientHeight - (f.Psta.top + f.Psta.height), 272 - 265);
         }
+    }
+}
+
+// The status line, which every action answers in, lies above the taskbar
+// wherever it stands: Windows 10's is 40 pixels high, Windows 11's 48, more
+// at 125 to 150 %, and Windows lays a 29-pixel one out no longer.
+TEST(Layout, TheWindowLiesInTheWorkArea) {
+    const ScreenRect screen{0, 0, 1920, 1080};
+    struct Case {
+        const char* taskbar;
+        ScreenRect screen, work;
+        FormPlace place;
+    } cases[] = {
+        {"none (hidden)", screen, screen, {1, 1, 1051}},
+        {"Windows 10 at the bottom", screen, {0, 0, 1920, 1040}, {1, 1, 1038}},
+        {"Windows 11 at the bottom", screen, {0, 0, 1920, 1032}, {1, 1, 1030}},
+        {"at 150 %", {0, 0, 1280, 720}, {0, 0, 1280, 672}, {1, 1, 670}},
+        {"at the top", screen, {0, 48, 1920, 1032}, {1, 49, 1030}},
+        {"at the left", screen, {62, 0, 1858, 1080}, {63, 1, 1078}},
+        {"at the right", screen, {0, 0, 1858, 1080}, {1, 1, 1078}},
+        {"second screen", {1920, 0, 1280, 1024}, {1920, 0, 1280, 984}, {1921, 1, 982}},
+        {"second screen, none", {1920, 0, 1280, 1024}, {1920, 0, 1280, 1024}, {1921, 1, 995}},
+    };
+    for (const Case& c : cases) {
+        TestApp t;
+        t.window.screen = c.screen;
+        t.window.work = c.work;
+        t.window.frameH = 31;
+        t.window.frameW = 6;
+        LayOutWindow(t.app);
+        const FormModel& f = t.app.form;
+        EXPECT_EQ(FormPlace({f.left, f.top, f.clientHeight + 31}), c.place) << c.taskbar;
+        EXPECT_GE(f.left, c.work.left) << c.taskbar;
+        EXPECT_GE(f.top, c.work.top) << c.taskbar;
+        EXPECT_LE(f.left + f.clientWidth + 6, c.work.left + c.work.width) << c.taskbar;
+        EXPECT_LE(f.top + f.clientHeight + 31, c.work.top + c.work.height) << c.taskbar;
+        EXPECT_EQ(f.clientHeight - (f.Psta.top + f.Psta.height), 272 - 265) << c.taskbar;
+        EXPECT_EQ(f.A1.width, (f.A1.height - 6) * 370 / 560 + 7) << c.taskbar;
     }
 }
 

@@ -25,7 +25,8 @@ class FakeWindow : public Window {
         ++pumps;
         if (onPump) onPump();
     }
-    int screenHeight() override { return screen; }
+    ScreenRect screenArea() override { return screen; }
+    ScreenRect workArea() override { return work.width > 0 ? work : screen; }
     int frameWidth() override { return frameW; }
     int frameHeight() override { return frameH; }
     // Every character 7 pixels wide, like a narrow bold face.
@@ -35,7 +36,8 @@ class FakeWindow : public Window {
 
     int pumps = 0;
     std::function<void()> onPump; // runs inside each pump, like a queued event
-    int screen = 1024;
+    ScreenRect screen{0, 0, 1280, 1024};
+    ScreenRect work; // none: the whole screen
     int frameW = 0, frameH = 0;
     int charWidth = 7;
     int pointerY = 0;

@@ -9,11 +9,14 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDeadlineTimer>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QtMath>
 #include <filesystem>
@@ -32,13 +35,17 @@
 #include "app/print_jobs.h"
 #include "app/shell_cycle.h"
 #include "core/input_gate.h"
+#include "core/status.h"
 #include "fakes/help_text.h"
 #include "fakes/temp_dir.h"
+#include "qt/fonts.h"
 #include "qt/form_widgets.h"
+#include "qt/glyphs.h"
 #include "qt/qt_text.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_painter.h"
 #include "text/cp1250.h"
+#include "text/paths.h"
 
 namespace ksef {
 namespace {
@@ -74,6 +81,13 @@ class WindowTest : public ::testing::Test {
         QCoreApplication::processEvents();
         waitForPrinterList(*window);
         return *window;
+    }
+
+    // The purchases of tests/data in the company's register.
+    void copySamplePurchases() const {
+        std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) /
+                                       "purchases-register-z.oks",
+                                   folder.path() / "26" / "KSeF-Z.OKS");
     }
 
     // The rest of the start-up order comes once the window is on the screen.
@@ -231,6 +245,54 @@ TEST_F(WindowTest, HistoryLineChosenByTheUserStaysUntilTheNextMessage) {
     app().shell.IdleLimit = app().shell.TickCount + 1; // the switch-off writes two lines
     window->tick();
     EXPECT_EQ(list->currentRow(), list->count() - 1);
+}
+
+// Paths in "Zapisano ustawienia w …", "Zapis: …", "Odczyt: …" are wider than
+// the list: the line can be scrolled to its end, and its tooltip shows it
+// whole; its text stays as it was written.
+TEST_F(WindowTest, LongHistoryLinesCanBeReadToTheirEnd) {
+    start();
+    window->tick();
+    auto* list = widget<HistoryList>("LBhis");
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->horizontalScrollBar();
+
+    const std::string message = pl("Zapisano ustawienia w ") + folder.str() + "Program Files" +
+                                kSep + "KSeF biuro rachunkowe" + kSep + "KSeF.INI";
+    ShowStatus(app(), message);
+    ShowStatus(app(), "OK");
+    window->sync();
+    QCoreApplication::processEvents();
+    QListWidgetItem* line = list->item(list->count() - 2);
+    ASSERT_EQ(line->text(), toQString(" " + message));
+    const int textWidth = list->fontMetrics().horizontalAdvance(line->text());
+    ASSERT_GT(textWidth, list->viewport()->width());
+
+    // The scroll bar shows and reaches the line's end; the last line stays in
+    // sight above it.
+    EXPECT_FALSE(bar->isHidden());
+    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    EXPECT_GE(last.top(), 0);
+    EXPECT_LE(last.bottom(), list->viewport()->height() - 1);
+    bar->setValue(bar->maximum());
+    const QRect scrolled = list->visualItemRect(line);
+    EXPECT_LE(scrolled.left() + textWidth, list->viewport()->width());
+    EXPECT_EQ(list->cutLineAt(scrolled.center()), line->text()) << "its start is out of sight";
+    bar->setValue(0);
+
+    // Its tooltip shows it whole; a line that fits has none.
+    const QPoint at = list->visualItemRect(line).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), line->text());
+    const QPoint fits = list->visualItemRect(list->item(list->count() - 1)).center();
+    EXPECT_EQ(list->cutLineAt(fits), QString());
+    QHelpEvent none(QEvent::ToolTip, fits, list->viewport()->mapToGlobal(fits));
+    QCoreApplication::sendEvent(list->viewport(), &none);
+    const QDeadlineTimer deadline(10000);
+    while (QToolTip::isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 // Records which handler ran and what the model held when it ran.
@@ -439,8 +501,7 @@ TEST_F(WindowTest, EnterClicksTheFocusedButton) {
 // an open question closes, as on a click, but no mark changes, wherever the
 // pointer is. The form's own drop-down lists are no activation.
 TEST_F(WindowTest, ActivationInsideTheProgramResumesButNeverMarks) {
-    std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
-                               folder.path() / "26" / "KSeF-Z.OKS");
+    copySamplePurchases();
     start();
     // The first activation, at the start, hides the delete panel the form is
     // created with.
@@ -561,8 +622,7 @@ TEST_F(WindowTest, FormPaintDrawsIntoTheSheetImageThatA4Shows) {
 // The sheet is drawn at the screen's own resolution; the rules keep their
 // logical pixels. Run again at a scale of 200 % (ksef_qt_tests_ratio2).
 TEST_F(WindowTest, SheetAtTheScreensPixelRatio) {
-    std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
-                               folder.path() / "26" / "KSeF-Z.OKS");
+    copySamplePurchases();
     start();
     for (int i = 0; i < 3; ++i)
         window->tick();
@@ -605,11 +665,102 @@ TEST_F(WindowTest, SheetAtTheScreensPixelRatio) {
     EXPECT_EQ(shown.pixelColor(unmarked), toQColor(kPageColour));
 }
 
+// "Zaznacz" covers no heading text of the sheet as drawn, on sheets of the
+// heights that screens at 100, 125, 150 and 200 % give (a laptop at 150 %:
+// about 620 pixels). Run again at the ratios of those scalings
+// (ksef_qt_tests_ratio*).
+TEST_F(WindowTest, MarkButtonCoversNoHeadingText) {
+    copySamplePurchases();
+    start();
+    for (int i = 0; i < 3; ++i)
+        window->tick();
+    QWidget* button = window->widget("BBzaz");
+    const qreal ratio = window->devicePixelRatioF();
+    for (int height : {500, 560, 620, 680, 770, 870, 985, 1100}) {
+        app().shell.SheetPixelHeight = int16_t(height);
+        PaintSheet(app());
+        window->sync();
+        const QImage& image = window->sheetImage();
+        const auto X = [&](int u) { return SheetToPixel(u, 0, height); };
+        const auto Y = [&](int u) { return SheetToPixel(u, 1, height); };
+        // Over the heading of the name column, wide enough for its glyph.
+        const QRect at = button->geometry();
+        EXPECT_FALSE(button->isHidden());
+        EXPECT_GE(at.width(), 24) << height;
+        EXPECT_GE(at.left(), X(90)) << height;
+        EXPECT_LE(at.right(), X(250)) << height;
+        EXPECT_GE(at.top(), Y(10)) << height;
+        EXPECT_LE(at.bottom(), Y(29)) << height;
+        // No ink of a text under it, in device pixels, between the band's rules.
+        int ink = 0;
+        const QRect device(QPoint(qFloor(at.left() * ratio), qFloor((Y(10) + 2) * ratio)),
+                           QPoint(qCeil(at.right() * ratio), qCeil((Y(29) - 2) * ratio)));
+        for (int y = device.top(); y <= device.bottom(); ++y)
+            for (int x = device.left(); x <= device.right(); ++x)
+                ink += qGray(image.pixel(x, y)) < 128;
+        EXPECT_EQ(ink, 0) << "sheet " << height << " high, button at " << at.x() << "," << at.y()
+                          << " " << at.width() << "x" << at.height();
+        // Both headings are there to be covered, left and right of it.
+        int left = 0, right = 0;
+        for (int y = device.top(); y <= device.bottom(); ++y) {
+            for (int x = qFloor(X(92) * ratio); x < device.left(); ++x)
+                left += qGray(image.pixel(x, y)) < 128;
+            for (int x = device.right() + 1; x < qCeil(X(248) * ratio); ++x)
+                right += qGray(image.pixel(x, y)) < 128;
+        }
+        EXPECT_GT(left, 0) << height;
+        EXPECT_GT(right, 0) << height;
+        // What it shows fits it.
+        const GlyphButton::Face face = static_cast<GlyphButton*>(button)->face();
+        EXPECT_TRUE(face.glyph || !face.caption.isEmpty()) << height;
+        const int caption =
+            face.caption.isEmpty() ? 0 : QFontMetrics(face.font).horizontalAdvance(face.caption);
+        EXPECT_LE(caption + (face.glyph ? kGlyphSize : 0), at.width() - 2 * kButtonPadding)
+            << height;
+    }
+}
+
+// A glyph button narrower than its caption and glyph shows its caption alone,
+// in a smaller face if need be, and else its glyph alone.
+TEST(GlyphButtonFace, ShowsWhatFitsItsWidth) {
+    QWidget parent;
+    parent.setFont(formFont());
+    GlyphButton button(glyphIcon(Glyph::Mark), 4, &parent);
+    button.setText(QStringLiteral("Zaznacz"));
+    const int caption = QFontMetrics(formFont()).horizontalAdvance(button.text());
+    QFont smallest = formFont();
+    smallest.setPixelSize(kSmallestCaption);
+    const int least = QFontMetrics(smallest).horizontalAdvance(button.text());
+    struct Case {
+        int width;
+        bool caption, glyph;
+        int pixelSize; // 0: any smaller than the form's; -1: none shown
+    } cases[] = {
+        {90, true, true, 13},
+        {caption + 4 + kGlyphSize + 2 * kButtonPadding, true, true, 13},
+        {caption + 4 + kGlyphSize + 2 * kButtonPadding - 1, true, false, 13},
+        {caption + 2 * kButtonPadding, true, false, 13},
+        {caption + 2 * kButtonPadding - 1, true, false, 12},
+        {least + 2 * kButtonPadding, true, false, 0}, // smaller than the form's
+        {least + 2 * kButtonPadding - 1, false, true, -1},
+    };
+    for (const Case& c : cases) {
+        button.resize(c.width, 24);
+        const GlyphButton::Face face = button.face();
+        EXPECT_EQ(!face.caption.isEmpty(), c.caption) << c.width;
+        EXPECT_EQ(face.glyph, c.glyph) << c.width;
+        if (c.pixelSize > 0) {
+            EXPECT_EQ(face.font.pixelSize(), c.pixelSize) << c.width;
+        } else if (c.pixelSize == 0) {
+            EXPECT_LT(face.font.pixelSize(), 13) << c.width;
+        }
+    }
+}
+
 // Moved to a screen of another ratio, the window draws its next sheet at
 // that ratio. Run on two screens by ksef_qt_tests_two_screens.
 TEST_F(WindowTest, SheetFollowsTheScreensPixelRatio) {
-    std::filesystem::copy_file(std::filesystem::path(KSEF_SAMPLES_DIR) / "purchases-register-z.oks",
-                               folder.path() / "26" / "KSeF-Z.OKS");
+    copySamplePurchases();
     start();
     QScreen* here = window->screen();
     QScreen* there = nullptr;
@@ -649,7 +800,10 @@ TEST_F(WindowTest, WindowPortMeasuresInTheFormFontAndKnowsTheScreen) {
     const QFontMetrics metrics(window->font());
     EXPECT_EQ(port.textWidth(pl("Wznów import")),
               metrics.horizontalAdvance(QString::fromUtf8("Wznów import")));
-    EXPECT_EQ(port.screenHeight(), window->screen()->geometry().height());
+    const QRect screen = window->screen()->geometry(), work = window->screen()->availableGeometry();
+    EXPECT_EQ(port.screenArea(),
+              (ScreenRect{screen.x(), screen.y(), screen.width(), screen.height()}));
+    EXPECT_EQ(port.workArea(), (ScreenRect{work.x(), work.y(), work.width(), work.height()}));
     EXPECT_GE(port.frameHeight(), 0);
     EXPECT_GE(port.frameWidth(), 0);
 }

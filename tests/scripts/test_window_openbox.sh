@@ -5,6 +5,9 @@
 # each time with a fresh openbox: after the start-up layout its frame must
 # stand at 1,1 and reach down to 29 pixels above the screen's bottom edge,
 # every time, also when the window manager is busy as the program starts.
+# Last, once more beside a taskbar 48 pixels high (Windows 11's) at the
+# bottom of the screen: the frame must end above it, in the work area that
+# the window manager names.
 # Usage: bash test_window_openbox.sh <path of KSeF> <source dir> [starts]
 set -uo pipefail
 ksef=$(realpath "$1")
@@ -15,7 +18,7 @@ for tool in Xvfb openbox xdotool xwininfo xprop xmessage; do
 done
 
 tmp=$(mktemp -d)
-xvfb= manager= app=
+xvfb= manager= app= taskbar=
 stop() { # pid...
   for p in "$@"; do
     [ -n "$p" ] || continue
@@ -24,7 +27,7 @@ stop() { # pid...
   done
 }
 cleanup() {
-  stop "$app" "$manager" "$xvfb"
+  stop "$app" "$taskbar" "$manager" "$xvfb"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -58,6 +61,31 @@ manager_ready() {
   return 1
 }
 
+# A taskbar: a window along the bottom edge that reserves its height there
+# (a strut). The window manager leaves it out of the work area it names.
+start_taskbar() { # height
+  local id="" area
+  xmessage -name ksef-taskbar -geometry "1280x$1+0+$((screen_height - $1))" pasek \
+    >/dev/null 2>&1 &
+  taskbar=$!
+  for _ in $(seq 1 300); do
+    id=$(xdotool search --classname ksef-taskbar 2>/dev/null | head -1)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || return 1
+  xprop -id "$id" -f _NET_WM_STRUT_PARTIAL 32c \
+    -set _NET_WM_STRUT_PARTIAL "0, 0, 0, $1, 0, 0, 0, 0, 0, 0, 0, 1279"
+  for _ in $(seq 1 300); do
+    # One area a desktop; the taskbar stands on the first, the current one.
+    area=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= //p' | cut -d, -f1-4)
+    [ "$area" = "0, 0, 1280, $((screen_height - $1))" ] && return 0
+    sleep 0.1
+  done
+  echo "work area: $area" >&2
+  return 1
+}
+
 # The window tests under openbox.
 if [ -x "$tests" ]; then
   start_manager
@@ -78,9 +106,14 @@ mkdir -p "$tmp/run/26"
 cd "$tmp/run"
 screen_height=1024
 placed=0
-for n in $(seq 1 "$starts"); do
+for n in $(seq 1 $((starts + 1))); do
   start_manager
   manager_ready || fail "openbox did not start"
+  expected="1,1 height $((screen_height - 29))"
+  if [ "$n" -gt "$starts" ]; then
+    start_taskbar 48 || fail "start $n: no taskbar"
+    expected="1,1 height $((screen_height - 48 - 2))"
+  fi
   busy=$([ "$n" -eq "$starts" ] && echo 1)
   [ -n "$busy" ] && kill -STOP "$manager"
   "$ksef" x "$tmp/run/26/KSeF" 2611 3330007771 'Firma Demo Sp. z o.o.' >"$tmp/ksef.log" 2>&1 &
@@ -128,15 +161,15 @@ for n in $(seq 1 "$starts"); do
       wait_ticks 2 >/dev/null || fail "start $n: the program does not tick"
     else
       for _ in $(seq 1 300); do
-        [ "$(frame)" = "1,1 height $((screen_height - 29))" ] && break
+        [ "$(frame)" = "$expected" ] && break
         sleep 0.1
       done
     fi
-    [ "$(frame)" = "1,1 height $((screen_height - 29))" ] ||
-      fail "start $n, $when: frame at $(frame), not at 1,1 height $((screen_height - 29))"
+    [ "$(frame)" = "$expected" ] || fail "start $n, $when: frame at $(frame), not at $expected"
   done
   placed=$((placed + 1))
-  stop "$app" "$manager"
-  app= manager=
+  stop "$app" "$taskbar" "$manager"
+  app= taskbar= manager=
 done
-echo "OK: placed at 1,1 and $((screen_height - 29)) high in $placed of $starts starts under openbox"
+echo "OK: placed at 1,1 and $((screen_height - 29)) high in $((placed - 1)) of $starts starts" \
+  "under openbox, and $((screen_height - 50)) high above a taskbar of 48"

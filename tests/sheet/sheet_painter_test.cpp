@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app.h"
+#include "sheet/mark_button.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_fixture.h"
 #include "text/cp1250.h"
@@ -233,16 +234,45 @@ TEST_F(PainterTest, FontLineReplacesTheFontsForTheRestOfThePaint) {
     EXPECT_EQ(t.app.sheet.TextFontName, "Tahoma");
 }
 
+// On a large sheet the button sits two thirds across the name column,
+// centred over its two heading lines.
 TEST_F(PainterTest, ZaznaczButtonSitsOverTheNameHeadings) {
     t.load(1);
+    t.app.shell.SheetPixelHeight = 1400;
     BuildSheet(t.app);
-    // "Nazwa sprzedawcy" 13..18 gives top 11; "Nr KSeF" 22..27 across 92..248
-    // gives top 20, height 8, left 92, width 156.
-    CellBox name = TextCellBox(13, 18, 92, 248, 1, 0, 560);
-    CellBox ksef = TextCellBox(22, 27, 92, 248, 1, 0, 560);
+    CellBox name = TextCellBox(13, 18, 92, 248, 1, 0, 1400);
+    CellBox ksef = TextCellBox(22, 27, 92, 248, 1, 0, 1400);
     const Control& b = t.app.form.BBzaz;
+    EXPECT_EQ(b.width, 90);
+    EXPECT_EQ(b.height, 24);
     EXPECT_EQ(b.left, ksef.left + (ksef.width - b.width) * 2 / 3);
     EXPECT_EQ(b.top, name.top + (ksef.top + ksef.height - name.top - b.height) / 2);
+}
+
+// The sheet is as high as the screen allows; the button is not: on the sheet
+// of a laptop at 150 % it covered "Nazwa sprzedawcy" and cut "Nr KSeF".
+TEST_F(PainterTest, ZaznaczButtonCoversNoHeadingTextAtAnySize) {
+    t.load(1);
+    for (int height : {300, 500, 560, 620, 700, 770, 870, 985, 1100, 1400}) {
+        t.app.shell.SheetPixelHeight = int16_t(height);
+        t.canvas.ops.clear();
+        BuildSheet(t.app);
+        const Control& b = t.app.form.BBzaz;
+        const PixelBox button{b.left, b.top, b.width, b.height};
+        EXPECT_GT(b.width, 20) << height;
+        EXPECT_GE(b.left, SheetToPixel(90, 0, height)) << height;
+        EXPECT_LE(button.right(), SheetToPixel(250, 0, height)) << height;
+        for (const char* heading : {"Nazwa sprzedawcy", "Nr KSeF"}) {
+            const Op* op = text(heading);
+            ASSERT_NE(op, nullptr) << heading;
+            const int width = int(op->text.size()) * op->height * t.canvas.widthPercent / 100;
+            const bool covered = button.left < op->x1 + width && op->x1 < button.right() &&
+                                 button.top < op->y1 + op->height && op->y1 < button.bottom();
+            EXPECT_FALSE(covered) << heading << " at " << height << ": button " << b.left << ".."
+                                  << button.right() << ", text " << op->x1 << ".."
+                                  << op->x1 + width;
+        }
+    }
 }
 
 TEST_F(PainterTest, NothingWhileAnotherOperationIsBusy) {
