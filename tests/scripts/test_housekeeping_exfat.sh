@@ -30,7 +30,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The volume, at the program's default download folder of a private home.
 export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config

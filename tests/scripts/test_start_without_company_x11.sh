@@ -27,7 +27,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
 listing() { (cd "$1" && find . -mindepth 1 -printf '%p %s\n' | sort); }
 
 start_xvfb "$work" || fail "Xvfb did not start"
