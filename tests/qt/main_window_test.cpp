@@ -734,14 +734,15 @@ TEST(GlyphButtonFace, ShowsWhatFitsItsWidth) {
     struct Case {
         int width;
         bool caption, glyph;
-        int pixelSize; // 0: any smaller than the form's; -1: none shown
+        int pixelSize; // 0: the largest smaller than the form's that fits; -1: none shown
     } cases[] = {
         {90, true, true, 13},
         {caption + 4 + kGlyphSize + 2 * kButtonPadding, true, true, 13},
         {caption + 4 + kGlyphSize + 2 * kButtonPadding - 1, true, false, 13},
         {caption + 2 * kButtonPadding, true, false, 13},
-        {caption + 2 * kButtonPadding - 1, true, false, 12},
-        {least + 2 * kButtonPadding, true, false, 0}, // smaller than the form's
+        // How many pixels a smaller face saves depends on the installed faces.
+        {caption + 2 * kButtonPadding - 1, true, false, 0},
+        {least + 2 * kButtonPadding, true, false, 0},
         {least + 2 * kButtonPadding - 1, false, true, -1},
     };
     for (const Case& c : cases) {
@@ -753,6 +754,14 @@ TEST(GlyphButtonFace, ShowsWhatFitsItsWidth) {
             EXPECT_EQ(face.font.pixelSize(), c.pixelSize) << c.width;
         } else if (c.pixelSize == 0) {
             EXPECT_LT(face.font.pixelSize(), 13) << c.width;
+            const auto widthAt = [&](int pixels) {
+                QFont f = face.font;
+                f.setPixelSize(pixels);
+                return QFontMetrics(f).horizontalAdvance(button.text());
+            };
+            const int room = c.width - 2 * kButtonPadding;
+            EXPECT_LE(widthAt(face.font.pixelSize()), room) << c.width;
+            EXPECT_GT(widthAt(face.font.pixelSize() + 1), room) << c.width;
         }
     }
 }
