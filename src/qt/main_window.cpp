@@ -296,8 +296,11 @@ void MainWindow::syncForm() {
 void MainWindow::placeForm() {
     const FormModel& f = app_.form;
     const QSize client(f.clientWidth, f.clientHeight);
-    if (size() != client || minimumSize() != client || maximumSize() != client)
+    bool resized = false;
+    if (size() != client || minimumSize() != client || maximumSize() != client) {
         setFixedSize(client);
+        resized = true;
+    }
 
     if (f.centred) {
         if (!placed_) {
@@ -314,7 +317,9 @@ void MainWindow::placeForm() {
     }
     const QMargins frame = handle->frameMargins();
     const QRect wanted(QPoint(f.left + frame.left(), f.top + frame.top()), client);
-    if (wanted == requested_) return;
+    // A resize goes out with the position Qt last heard of, which a late or
+    // foreign answer may have made stale: the model's request follows it.
+    if (wanted == requested_ && !resized) return;
     requested_ = wanted;
     handle->setGeometry(wanted);
 }

@@ -183,6 +183,28 @@ TEST_F(WindowManagerTest, LayoutEndsAtTheModelsPlaceThoughTheWindowManagerAnswer
             << when;
         window->tick();
     }
+
+    // A late answer can name an old size too, so that the next tick resizes
+    // the window: that resize must not take the window back to the old place.
+    // The window manager is held still so that its own answers come after.
+    const QSize client(f.clientWidth, f.clientHeight);
+    ASSERT_EQ(kill(manager, SIGSTOP), 0);
+    x11.sendConfigureNotify(id(), QRect(centred.topLeft(), client - QSize(40, 40)));
+    const bool resizedLate = waitFor([&] { return window->size() != client; }, 30000);
+    window->tick();
+    const QMargins margins = window->windowHandle()->frameMargins();
+    const QRect lastRequest = window->windowHandle()->geometry();
+    ASSERT_EQ(kill(manager, SIGCONT), 0);
+    ASSERT_TRUE(resizedLate) << "the late answer did not reach the window";
+    EXPECT_EQ(lastRequest, QRect(QPoint(1 + margins.left(), 1 + margins.top()), client))
+        << "the last request after the resize";
+    const auto inPlace = [&] {
+        const QMargins frame = window->windowHandle()->frameMargins();
+        return x11.clientArea(id()).topLeft() - QPoint(frame.left(), frame.top()) == QPoint(1, 1);
+    };
+    // The window manager may first grant the stale request; the window ends in place.
+    EXPECT_TRUE(waitFor([&] { return inPlace() && x11.clientArea(id()).size() == client; }))
+        << "after a resize that followed a late answer";
 }
 
 QString xdotool(const QStringList& arguments) {
