@@ -42,25 +42,20 @@ struct SystemFolderWatch::Handles {
                                   FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &overlapped, nullptr) != 0;
         return pending;
     }
+    static std::unique_ptr<Handles> open(const std::filesystem::path& folder);
 };
 
-SystemFolderWatch::SystemFolderWatch() = default;
-SystemFolderWatch::~SystemFolderWatch() = default;
-
-bool SystemFolderWatch::watch(const std::filesystem::path& folder) {
-    if (handles_ && folder == folder_) return true;
-    handles_.reset();
-    folder_ = folder;
+std::unique_ptr<SystemFolderWatch::Handles> SystemFolderWatch::Handles::open(
+    const std::filesystem::path& folder) {
     auto h = std::make_unique<Handles>();
     // Others may still rename and remove the folder: the watch ends then.
     h->directory = CreateFileW(
         folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-    if (h->directory == INVALID_HANDLE_VALUE) return false;
+    if (h->directory == INVALID_HANDLE_VALUE) return nullptr;
     h->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!h->event || !h->arm()) return false;
-    handles_ = std::move(h);
-    return true;
+    if (!h->event || !h->arm()) return nullptr;
+    return h;
 }
 
 bool SystemFolderWatch::changed() {
@@ -84,24 +79,19 @@ struct SystemFolderWatch::Handles {
     ~Handles() {
         if (fd >= 0) ::close(fd);
     }
+    static std::unique_ptr<Handles> open(const std::filesystem::path& folder);
 };
 
-SystemFolderWatch::SystemFolderWatch() = default;
-SystemFolderWatch::~SystemFolderWatch() = default;
-
-bool SystemFolderWatch::watch(const std::filesystem::path& folder) {
-    if (handles_ && folder == folder_) return true;
-    handles_.reset();
-    folder_ = folder;
+std::unique_ptr<SystemFolderWatch::Handles> SystemFolderWatch::Handles::open(
+    const std::filesystem::path& folder) {
     auto h = std::make_unique<Handles>();
     h->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (h->fd < 0) return false;
+    if (h->fd < 0) return nullptr;
     // Names only: a document being written is looked at by the scan itself.
     constexpr uint32_t kNames = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-    if (::inotify_add_watch(h->fd, folder.c_str(), kNames) < 0) return false;
-    handles_ = std::move(h);
-    return true;
+    if (::inotify_add_watch(h->fd, folder.c_str(), kNames) < 0) return nullptr;
+    return h;
 }
 
 bool SystemFolderWatch::changed() {
@@ -129,5 +119,16 @@ bool SystemFolderWatch::changed() {
 }
 
 #endif
+
+SystemFolderWatch::SystemFolderWatch() = default;
+SystemFolderWatch::~SystemFolderWatch() = default;
+
+bool SystemFolderWatch::watch(const std::filesystem::path& folder) {
+    if (handles_ && folder == folder_) return true;
+    handles_.reset();
+    folder_ = folder;
+    handles_ = Handles::open(folder);
+    return handles_ != nullptr;
+}
 
 } // namespace ksef

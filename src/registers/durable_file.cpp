@@ -30,6 +30,37 @@ std::error_code lastError() {
 #endif
 }
 
+// Writes every byte or says why not; a write that takes nothing means a full disk.
+#ifdef _WIN32
+bool writeAll(HANDLE h, const char* data, size_t size, std::error_code& why) {
+    while (size > 0) {
+        DWORD chunk = size > (1u << 30) ? (1u << 30) : DWORD(size), written = 0;
+        if (!WriteFile(h, data, chunk, &written, nullptr) || written == 0) {
+            why = lastError();
+            if (!why) why = std::make_error_code(std::errc::no_space_on_device);
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+#else
+bool writeAll(int fd, const char* data, size_t size, std::error_code& why) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            why = written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
+            return false;
+        }
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+#endif
+
 } // namespace
 
 bool writeDurably(const std::string& path, std::string_view bytes,
@@ -43,8 +74,6 @@ bool writeDurably(const std::string& path, std::string_view bytes,
         return false;
     };
     if (!allowed(DurableStep::Create)) return false;
-    const char* data = bytes.data();
-    size_t size = bytes.size();
 #ifdef _WIN32
     HANDLE h = CreateFileW(toFsPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -52,14 +81,7 @@ bool writeDurably(const std::string& path, std::string_view bytes,
         why = lastError();
         return false;
     }
-    bool ok = allowed(DurableStep::Write);
-    while (ok && size > 0) {
-        DWORD chunk = size > (1u << 30) ? (1u << 30) : DWORD(size), written = 0;
-        ok = WriteFile(h, data, chunk, &written, nullptr) && written > 0;
-        if (!ok && !why) why = lastError();
-        data += written;
-        size -= written;
-    }
+    bool ok = allowed(DurableStep::Write) && writeAll(h, bytes.data(), bytes.size(), why);
     if (ok && allowed(DurableStep::Sync)) {
         ok = FlushFileBuffers(h);
         if (!ok) why = lastError();
@@ -77,18 +99,7 @@ bool writeDurably(const std::string& path, std::string_view bytes,
         why = lastError();
         return false;
     }
-    bool ok = allowed(DurableStep::Write);
-    while (ok && size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        ok = written > 0;
-        if (ok) {
-            data += written;
-            size -= size_t(written);
-        } else {
-            why = written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
-        }
-    }
+    bool ok = allowed(DurableStep::Write) && writeAll(fd, bytes.data(), bytes.size(), why);
     if (ok && allowed(DurableStep::Sync)) {
         ok = ::fsync(fd) == 0;
         if (!ok) why = lastError();
@@ -105,8 +116,6 @@ bool writeDurably(const std::string& path, std::string_view bytes,
 
 bool rewriteInPlace(const std::string& path, std::string_view bytes, std::error_code& error) {
     error.clear();
-    const char* data = bytes.data();
-    size_t size = bytes.size();
 #ifdef _WIN32
     HANDLE h = CreateFileW(toFsPath(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -114,15 +123,11 @@ bool rewriteInPlace(const std::string& path, std::string_view bytes, std::error_
         error = lastError();
         return false;
     }
-    bool ok = true;
-    while (ok && size > 0) {
-        DWORD chunk = size > (1u << 30) ? (1u << 30) : DWORD(size), written = 0;
-        ok = WriteFile(h, data, chunk, &written, nullptr) && written > 0;
-        data += written;
-        size -= written;
+    bool ok = writeAll(h, bytes.data(), bytes.size(), error);
+    if (ok && !(SetEndOfFile(h) && FlushFileBuffers(h))) {
+        error = lastError();
+        ok = false;
     }
-    ok = ok && SetEndOfFile(h) && FlushFileBuffers(h);
-    if (!ok) error = lastError();
     if (!CloseHandle(h) && ok) {
         error = lastError();
         ok = false;
@@ -134,18 +139,7 @@ bool rewriteInPlace(const std::string& path, std::string_view bytes, std::error_
         error = lastError();
         return false;
     }
-    bool ok = true;
-    while (ok && size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        ok = written > 0;
-        if (ok) {
-            data += written;
-            size -= size_t(written);
-        } else {
-            error = written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
-        }
-    }
+    bool ok = writeAll(fd, bytes.data(), bytes.size(), error);
     if (ok && (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0)) {
         error = lastError();
         ok = false;
@@ -311,17 +305,7 @@ bool OwnedFile::create(const std::string& path, std::error_code& error) {
 
 bool OwnedFile::write(const char* data, size_t size) {
     if (!isOpen() || error_) return false;
-    while (size > 0) {
-        DWORD chunk = size > (1u << 30) ? (1u << 30) : DWORD(size), written = 0;
-        if (!WriteFile(handle_, data, chunk, &written, nullptr) || written == 0) {
-            error_ = lastError();
-            if (!error_) error_ = std::make_error_code(std::errc::no_space_on_device);
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
+    return writeAll(handle_, data, size, error_);
 }
 
 bool OwnedFile::sync() {
@@ -403,18 +387,7 @@ bool OwnedFile::create(const std::string& path, std::error_code& error) {
 
 bool OwnedFile::write(const char* data, size_t size) {
     if (!isOpen() || error_) return false;
-    while (size > 0) {
-        const ssize_t written = ::write(fd_, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            error_ =
-                written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
-            return false;
-        }
-        data += written;
-        size -= size_t(written);
-    }
-    return true;
+    return writeAll(fd_, data, size, error_);
 }
 
 bool OwnedFile::sync() {

@@ -91,6 +91,7 @@ struct RowReader {
     bool nameInPlace = false; // the name was taken for the identifier cell's
     std::string invoiceNo{};
     std::string amounts[kAmounts]{}; // net, gross, VAT without " PLN"
+    std::string plainAmounts[kAmounts]{}; // the same without grouping spaces
     bool amountRead[kAmounts] = {};
 
     std::string cell() {
@@ -180,7 +181,8 @@ struct RowReader {
     std::string amount(size_t which) {
         amounts[which] = cell();
         amountRead[which] = true;
-        return PlainAmount(amounts[which]);
+        plainAmounts[which] = PlainAmount(amounts[which]);
+        return plainAmounts[which];
     }
 
     // "wiersz 3, faktura FV/1", the row as the user finds it in the table.
@@ -195,7 +197,7 @@ struct RowReader {
     std::string unstorable(TInvoice& e) const {
         for (size_t i = 0; i < kAmounts; ++i) {
             if (!amountRead[i]) continue;
-            const std::string plain = PlainAmount(amounts[i]);
+            const std::string& plain = plainAmounts[i];
             const std::string what =
                 std::string("kwota ") + kAmountNames[i] + " \"" + amounts[i] + "\"";
             if (!IsPlainAmount(plain)) return what + pl(" nie jest liczbą");
