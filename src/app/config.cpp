@@ -108,7 +108,8 @@ void ReadSettings(App& app, const std::string& machineKey, const std::string& ol
     Config& c = app.config;
     FormModel& f = app.form;
     // The demo's downloads arrive in its own folder: the user's stay untouched.
-    f.E1.caption = c.DemoFolder.empty() ? defaultDownloadFolder() : DemoDownloadFolder(c.DemoFolder);
+    f.E1.caption =
+        c.DemoFolder.empty() ? defaultDownloadFolder() : DemoDownloadFolder(c.DemoFolder);
     f.CB.items = FilingFolderItems(c.DataPrefix);
     c.MachineKey = machineKey;
     // A size that could not be read ("-1") never told a computer apart.

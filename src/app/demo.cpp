@@ -95,7 +95,8 @@ std::string makeDemoFolder(const fs::path& folder) {
     if (ec) return failed(pl("nie można zastrzec folderu"), folder, ec);
 #endif
     const fs::path table = folder / std::string(kStartupClipboardFile);
-    if (!writeDurably(table, DemoTable(), {}, &ec)) return failed(pl("nie można zapisać"), table, ec);
+    if (!writeDurably(table, DemoTable(), {}, &ec))
+        return failed(pl("nie można zapisać"), table, ec);
     for (std::string_view name : {kDemoYear, kDemoDownloads}) {
         const fs::path inner = folder / std::string(name);
         if (!fs::create_directory(inner, ec))
@@ -144,8 +145,8 @@ void DeliverDemoInvoice(App& app) {
     fs::path part = target;
     part += ".part";
     std::error_code error;
-    const bool arrived = writeDurably(part, DemoInvoice(), {}, &error) &&
-                         renameNoReplace(part, target, error);
+    const bool arrived =
+        writeDurably(part, DemoInvoice(), {}, &error) && renameNoReplace(part, target, error);
     ShowBlankLine(app);
     if (!arrived) {
         std::error_code ignored;

@@ -34,7 +34,7 @@ Occupant OccupantOf(const fs::path& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD code = GetLastError();
         return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Occupant::Nothing
-                                                                             : Occupant::Unknown;
+                                                                            : Occupant::Unknown;
     }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return Occupant::Link;
     // The temporary folder of a Windows user is the user's alone.
@@ -156,11 +156,11 @@ TreeRemoval emptyFolder(int folder, const fs::path& path, dev_t device) {
             ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (inner < 0) return stays(lastSystemError(), inside);
         struct stat opened {};
-        TreeRemoval removal = ::fstat(inner, &opened) == 0 && opened.st_ino == info.st_ino &&
-                                      opened.st_dev == info.st_dev
-                                  ? emptyFolder(inner, inside, device)
-                                  : stays(std::make_error_code(std::errc::device_or_resource_busy),
-                                          inside);
+        TreeRemoval removal =
+            ::fstat(inner, &opened) == 0 && opened.st_ino == info.st_ino &&
+                    opened.st_dev == info.st_dev
+                ? emptyFolder(inner, inside, device)
+                : stays(std::make_error_code(std::errc::device_or_resource_busy), inside);
         ::close(inner);
         if (!removal.ok) return removal;
         if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)

@@ -21,8 +21,8 @@ Occupant OccupantOf(const std::filesystem::path& path);
 
 struct TreeRemoval {
     bool ok = false;
-    std::error_code error;        // why something stays
-    std::filesystem::path where;  // what stays
+    std::error_code error;       // why something stays
+    std::filesystem::path where; // what stays
 };
 
 // Removes the folder and everything in it. A link or a junction inside it is

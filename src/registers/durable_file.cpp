@@ -246,7 +246,8 @@ bool renameOver(const std::filesystem::path& from, const std::filesystem::path& 
                 std::error_code& error) {
     error.clear();
 #ifdef _WIN32
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = lastSystemError();
         return false;
     }

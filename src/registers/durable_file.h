@@ -44,8 +44,7 @@ bool writeDurably(const std::string& path, std::string_view bytes,
 // takes the whole file (a settings file is a few hundred bytes); a power loss
 // that tears that write apart is what writeDurably's new file guards against.
 bool rewriteTextInPlace(const std::filesystem::path& path, std::string_view lines,
-                        std::error_code& error,
-                        const std::function<bool(DurableStep)>& allow = {});
+                        std::error_code& error, const std::function<bool(DurableStep)>& allow = {});
 
 // The system's reason for the call that just failed.
 std::error_code lastSystemError();

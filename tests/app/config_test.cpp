@@ -277,10 +277,9 @@ TEST_F(ReadSettingsTest, UnusableSettingsFileStartsWithDefaultsAndSaysSo) {
     EXPECT_EQ(t.app.form.E1.caption, defaultDownloadFolder());
     EXPECT_TRUE(t.history().empty()) << "said at the end of the start-up screen";
     ReportUnusableSettings(t.app);
-    EXPECT_EQ(t.history(),
-              (std::vector<std::string>{"", pl("Nie można odczytać pliku ustawień:"),
-                                        "   " + dir.str() + "KSeF.INI",
-                                        pl("Obowiązują ustawienia domyślne.")}));
+    EXPECT_EQ(t.history(), (std::vector<std::string>{"", pl("Nie można odczytać pliku ustawień:"),
+                                                     "   " + dir.str() + "KSeF.INI",
+                                                     pl("Obowiązują ustawienia domyślne.")}));
 }
 
 TEST_F(ReadSettingsTest, MissingProgramFolderStartsWithDefaults) {
@@ -307,7 +306,8 @@ TEST_F(ReadSettingsTest, TheProgramsFolderIsOpenedAsTheSystemNamesIt) {
     ReadCommandLine(started.app, environment);
     ReadSettings(started.app);
     EXPECT_EQ(started.app.config.ProgramFolder, dir.str() + "?????" + kSep + "KSeF" + kSep);
-    EXPECT_EQ(started.app.config.IniFileName, dir.str() + "?????" + kSep + "KSeF" + kSep + "KSeF.INI");
+    EXPECT_EQ(started.app.config.IniFileName,
+              dir.str() + "?????" + kSep + "KSeF" + kSep + "KSeF.INI");
     EXPECT_EQ(started.app.form.L1.caption, "E:" + std::string(1, kSep) + "Pobrane" + kSep);
     EXPECT_EQ(started.app.form.CB.itemIndex, 3);
     EXPECT_FALSE(started.app.config.SettingsUnusable);

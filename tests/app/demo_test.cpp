@@ -112,9 +112,9 @@ TEST_F(Demo, IsMadeAfreshAndStartedAsTheDemoCompany) {
     const std::string prefix = fromFsPath(folder) + S + "26" + S + "KSeF";
     EXPECT_EQ(environment.arguments, (std::vector<std::string>{"ORV", prefix, "2611", "3330007771",
                                                                "Firma Demo Sp. z o.o."}));
-    EXPECT_EQ(contents(folder), (std::map<std::string, std::string>{{"26", "(folder)"},
-                                                                    {"OLD.pas", demoTable()},
-                                                                    {"Pobrane", "(folder)"}}));
+    EXPECT_EQ(contents(folder),
+              (std::map<std::string, std::string>{
+                  {"26", "(folder)"}, {"OLD.pas", demoTable()}, {"Pobrane", "(folder)"}}));
     EXPECT_TRUE(fs::equivalent(fs::current_path(), folder)) << "OLD.pas is read from there";
 #ifndef _WIN32
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
@@ -142,7 +142,8 @@ TEST_F(Demo, KeepsToItsOwnFolder) {
     fs::create_directories(downloads);
     const std::string older = "5261040828-20261105-0123456789AB-01.pdf";
     std::ofstream(downloads / older, std::ios::binary) << invoicePdf('o');
-    fs::last_write_time(downloads / older, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    fs::last_write_time(downloads / older,
+                        fs::file_time_type::clock::now() - std::chrono::hours(48));
     program.write("KSeF", "the program");
 #ifndef _WIN32
     // Where the user's default download folder would be found.
@@ -174,7 +175,8 @@ TEST_F(Demo, KeepsToItsOwnFolder) {
     EXPECT_EQ(readFile(filedInvoice()), std::string(DemoInvoice())) << "the demo's own, filed";
     EXPECT_TRUE(fs::is_empty(folder / "Pobrane"));
     EXPECT_TRUE(said(t, pl("Pokaz: pobrano fakturę do folderu pobranych:")));
-    EXPECT_TRUE(said(t, pl("Widzę i przenoszę do ") + fromFsPath(filedInvoice().parent_path()) + S));
+    EXPECT_TRUE(
+        said(t, pl("Widzę i przenoszę do ") + fromFsPath(filedInvoice().parent_path()) + S));
     EXPECT_EQ(t.app.form.L2.caption, fromFsPath(filedInvoice().filename()));
 }
 
@@ -205,8 +207,10 @@ TEST_F(Demo, SavesItsSettingsInItsOwnFolder) {
                 << c.folder;
             endKlik(t.app);
         } else {
-            EXPECT_EQ(f.Psta.caption, pl("Zapisano ustawienia w ") + fromFsPath(folder / "KSeF.INI"));
-            EXPECT_NE(readFile(folder / "KSeF.INI").find("  " + c.folder + "\r\n"), std::string::npos);
+            EXPECT_EQ(f.Psta.caption,
+                      pl("Zapisano ustawienia w ") + fromFsPath(folder / "KSeF.INI"));
+            EXPECT_NE(readFile(folder / "KSeF.INI").find("  " + c.folder + "\r\n"),
+                      std::string::npos);
         }
     }
     EXPECT_TRUE(fs::is_empty(program.path())) << "no KSeF.INI beside the program";
@@ -230,7 +234,8 @@ TEST_F(Demo, RunsInATemporaryFolderCP1250CannotName) {
     przKlik(t.app);
     t.app.form.CB.itemIndex = 2;
     potKlik(t.app);
-    EXPECT_EQ(t.app.form.Psta.caption, pl("Zapisano ustawienia w ") + fromFsPath(folder / "KSeF.INI"));
+    EXPECT_EQ(t.app.form.Psta.caption,
+              pl("Zapisano ustawienia w ") + fromFsPath(folder / "KSeF.INI"));
     EXPECT_NE(readFile(folder / "KSeF.INI").find("  3330007771  2\r\n"), std::string::npos);
     EXPECT_EQ(contents(temporary.path() / fs::path(u8"Олена")).size(), contents(olena).size() + 1)
         << "nothing under a name with \"?\"";
@@ -326,9 +331,9 @@ TEST_F(Demo, AnOlderFolderGoesWithoutReachingPastIt) {
 
     PrepareDemo(environment, temporary.path());
     EXPECT_EQ(environment.demoFailure, "");
-    EXPECT_EQ(contents(folder), (std::map<std::string, std::string>{{"26", "(folder)"},
-                                                                    {"OLD.pas", demoTable()},
-                                                                    {"Pobrane", "(folder)"}}));
+    EXPECT_EQ(contents(folder),
+              (std::map<std::string, std::string>{
+                  {"26", "(folder)"}, {"OLD.pas", demoTable()}, {"Pobrane", "(folder)"}}));
     EXPECT_EQ(contents(outside.path()),
               (std::map<std::string, std::string>{{"keep", "a file of the user's"}}))
         << (links ? "" : "(without links: they may not be made here)");
@@ -343,14 +348,14 @@ TEST_F(Demo, AnOlderFolderGoesWithoutReachingPastIt) {
     } mounts[] = {
         {"a tmpfs",
          [](const fs::path& at) {
-             return std::system(("mount -t tmpfs -o size=1m ksef-test '" + at.string() +
-                                 "' 2>/dev/null")
-                                    .c_str()) == 0;
+             return std::system(
+                        ("mount -t tmpfs -o size=1m ksef-test '" + at.string() + "' 2>/dev/null")
+                            .c_str()) == 0;
          }},
         {"a bind mount of a folder on the same disk",
          [&](const fs::path& at) {
-             return std::system(("mount --bind '" + outside.path().string() + "' '" +
-                                 at.string() + "' 2>/dev/null")
+             return std::system(("mount --bind '" + outside.path().string() + "' '" + at.string() +
+                                 "' 2>/dev/null")
                                     .c_str()) == 0;
          }},
     };

@@ -58,12 +58,9 @@ TEST(SettingsInPlace, EveryStateACrashLeavesReadsAsTheOldOrTheNewSettings) {
     const std::string a = "500105216000", b = "255465615360";
     const std::string nipA = "3330007771", nipB = "5261040828";
     // As B's save left it: A's lines behind B's.
-    const std::vector<std::string> oldLines = {"",
-                                               "  " + b + "  F:" + S + "B" + S,
-                                               "  " + nipB + "  2",
-                                               "  " + a + "  E:" + S + "Bardzo" + S + "dluga" + S +
-                                                   "sciezka" + S,
-                                               "  " + nipA + "  4"};
+    const std::vector<std::string> oldLines = {
+        "", "  " + b + "  F:" + S + "B" + S, "  " + nipB + "  2",
+        "  " + a + "  E:" + S + "Bardzo" + S + "dluga" + S + "sciezka" + S, "  " + nipA + "  4"};
     const Seen oldA{"E:" + S + "Bardzo" + S + "dluga" + S + "sciezka" + S, 4};
     const Seen sameB{"F:" + S + "B" + S, 2};
     for (const std::string& newFolder :
@@ -105,8 +102,8 @@ TEST(SettingsFile, TwoWindowsSavingAtOnceKeepEachOthersLines) {
     auto window = [&](int w) {
         for (int round = 0; round < kRounds; ++round) {
             together.arrive_and_wait();
-            const SettingsSave saved = WriteSettingsFile(
-                ini, key, "D:" + S + nips[w] + S, nips[w], (round + w) % 5);
+            const SettingsSave saved =
+                WriteSettingsFile(ini, key, "D:" + S + nips[w] + S, nips[w], (round + w) % 5);
             if (!saved.ok) failures[w].push_back(std::to_string(round) + ": " + saved.reason);
             together.arrive_and_wait(); // the first window checks the file meanwhile
         }
@@ -143,8 +140,8 @@ TEST(SettingsFile, ASaveKeptWaitingByAnotherWindowSaysSo) {
         FileLock another = FileLock::take(SettingsLockPath(ini), FileLock::Mode::Exclusive,
                                           std::chrono::milliseconds(0));
         ASSERT_TRUE(another.held());
-        const SettingsSave saved = WriteSettingsFile(ini, "500105216000", "D:" + S, "3330007771",
-                                                     1, {}, std::chrono::milliseconds(20));
+        const SettingsSave saved = WriteSettingsFile(ini, "500105216000", "D:" + S, "3330007771", 1,
+                                                     {}, std::chrono::milliseconds(20));
         EXPECT_FALSE(saved.ok);
         EXPECT_EQ(saved.reason, pl("plik ustawień zapisuje teraz inne okno programu"));
         EXPECT_EQ(dir.read("KSeF.INI"), old);

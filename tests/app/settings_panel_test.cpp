@@ -21,8 +21,8 @@ namespace ksef {
 namespace {
 
 namespace fs = std::filesystem;
-using test::SmallDisk;
 using test::readFile;
+using test::SmallDisk;
 using test::TempDir;
 using test::TestApp;
 
