@@ -1,13 +1,9 @@
 #!/usr/bin/env bash
-# Builds the program and starts it on the demo company, always from the same
-# demo state: a fresh copy of demo/ whose OLD.pas holds a copied invoice table.
+# Builds the program and starts its own demo, as the menu entries do: the demo
+# company is made afresh in $TMPDIR/ksef-demo (its OLD.pas holds a copied
+# invoice table), and the demo keeps its settings, registers and download
+# folder there, touching nothing outside it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/build.sh" "$root/build"
-work=${TMPDIR:-/tmp}/ksef-demo
-rm -rf "$work"
-mkdir -p "$work"
-cp -r "$root/demo/." "$work/"
-mkdir -p "$work/26"
-cd "$work"
-exec "$root/build/KSeF" ORV "$work/26/KSeF" 2611 3330007771 "Firma Demo Sp. z o.o."
+exec "$root/build/KSeF" --demo

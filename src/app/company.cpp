@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "core/status.h"
 #include "text/cp1250.h"
+#include "text/paths.h"
 
 namespace ksef {
 
@@ -20,7 +21,7 @@ void ReportCompanyStart(App& app) {
         ShowBlankLine(app);
         ShowStatus(app, pl("Pokaz: firma demonstracyjna, skopiowana"));
         ShowStatus(app, pl("na nowo do folderu tymczasowego:"));
-        ShowStatus(app, "   " + c.DataPrefix);
+        ShowStatus(app, "   " + fromFsPath(c.DemoFolder));
         return;
     }
     if (HasCompany(app)) return;

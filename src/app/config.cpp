@@ -1,10 +1,10 @@
 #include "app/config.h"
 
 #include <algorithm>
-#include <fstream>
+#include <filesystem>
 #include <optional>
 
-#include "app/company.h"
+#include "app/demo.h"
 #include "app/platform.h"
 #include "app/settings_file.h"
 #include "core/app.h"
@@ -73,6 +73,9 @@ void ReadCommandLine(App& app, const StartEnvironment& environment) {
     if (c.StartMonth.size() != 4) c.StartMonth = "2601";
     c.Demo = environment.demo;
     c.DemoFailure = environment.demoFailure;
+    c.DemoFolder = environment.demoFolder;
+    // The demo keeps its settings in its own folder.
+    c.SettingsFolder = !c.DemoFolder.empty() ? c.DemoFolder : environment.programFolder;
 }
 
 std::string ComputeMachineKey() {
@@ -92,7 +95,7 @@ std::vector<std::string> FilingFolderItems(const std::string& dataPrefix) {
 void ReportUnusableSettings(App& app) {
     if (!app.config.SettingsUnusable) return;
     ShowBlankLine(app);
-    ShowStatus(app, pl("Nie można odczytać ani utworzyć pliku ustawień:"));
+    ShowStatus(app, pl("Nie można odczytać pliku ustawień:"));
     ShowStatus(app, "   " + app.config.IniFileName);
     ShowStatus(app, pl("Obowiązują ustawienia domyślne."));
 }
@@ -104,23 +107,27 @@ void ReadSettings(App& app) {
 void ReadSettings(App& app, const std::string& machineKey, const std::string& oldMachineKey) {
     Config& c = app.config;
     FormModel& f = app.form;
-    f.E1.caption = defaultDownloadFolder();
+    // The demo's downloads arrive in its own folder: the user's stay untouched.
+    f.E1.caption =
+        c.DemoFolder.empty() ? defaultDownloadFolder() : DemoDownloadFolder(c.DemoFolder);
     f.CB.items = FilingFolderItems(c.DataPrefix);
     c.MachineKey = machineKey;
     // A size that could not be read ("-1") never told a computer apart.
     const std::string oldKey =
         oldMachineKey != machineKey && oldMachineKey.size() >= 3 ? oldMachineKey : std::string();
     int layout = 1;
-    c.IniFileName = cut(c.ProgramFolder + std::string(kSettingsFileName));
+    const std::filesystem::path settingsFolder =
+        c.SettingsFolder.empty() ? toFsPath(c.ProgramFolder) : c.SettingsFolder;
+    c.IniPath = settingsFolder / std::string(kSettingsFileName);
+    c.IniFileName = cut(fromFsPath(c.IniPath));
 
+    // A missing file is made by the first save, not here: a start, with a
+    // company or without, leaves the program's folder as it found it.
     std::vector<std::string> lines;
-    bool readable = readTextLines(c.IniFileName, lines);
-    // Without a company no file is made: the defaults stand until one is open.
-    if (!readable && HasCompany(app)) {
-        std::ofstream(toFsPath(c.IniFileName), std::ios::binary | std::ios::app);
-        readable = readTextLines(c.IniFileName, lines);
-    }
-    c.SettingsUnusable = !readable && HasCompany(app);
+    std::error_code missing;
+    c.SettingsUnusable = !readTextLines(c.IniPath, lines) &&
+                         std::filesystem::symlink_status(c.IniPath, missing).type() !=
+                             std::filesystem::file_type::not_found;
     const auto folderAfter = [](const std::string& line, const std::string& key) {
         return line.size() > key.size() + 4 ? line.substr(key.size() + 4, kDownloadFolderLength)
                                             : std::string();

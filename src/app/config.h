@@ -11,8 +11,9 @@ struct StartEnvironment;
 
 void ReadCommandLine(App& app, const StartEnvironment& environment);
 
-// Reads KSeF.INI (creating it empty when missing) into E1, CB, L1, L2, L3,
-// with this computer's keys.
+// Reads KSeF.INI into E1, CB, L1, L2, L3, with this computer's keys; a
+// missing file gives the defaults and is not made (the first save makes it).
+// The demo's KSeF.INI and its default download folder lie in its own folder.
 void ReadSettings(App& app);
 // The same with the keys given. This computer's line is the last one keyed by
 // machineKey; where none is, the last one keyed by oldMachineKey, the key
@@ -21,7 +22,7 @@ void ReadSettings(App& app);
 void ReadSettings(App& app, const std::string& machineKey, const std::string& oldMachineKey);
 
 // At the end of the start-up screen, where the user sees it: the settings
-// file could be neither read nor created.
+// file is there but could not be read.
 void ReportUnusableSettings(App& app);
 
 // The key of this computer's line in KSeF.INI (platform.h says how it is made).

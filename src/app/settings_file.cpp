@@ -5,6 +5,7 @@
 
 #include "registers/durable_file.h"
 #include "text/cp1250.h"
+#include "text/file_lock.h"
 #include "text/paths.h"
 #include "text/short_text.h"
 #include "text/text_file.h"
@@ -40,20 +41,39 @@ std::vector<std::string> SettingsLines(const std::vector<std::string>& oldLines,
     return lines;
 }
 
-SettingsSave WriteSettingsFile(const std::string& iniFileName, const std::string& machineKey,
+std::filesystem::path SettingsLockPath(const std::filesystem::path& iniFile) {
+    std::filesystem::path lock = iniFile;
+    lock += ".LCK";
+    return lock;
+}
+
+SettingsSave WriteSettingsFile(const std::filesystem::path& iniFile, const std::string& machineKey,
                                const std::string& downloadFolder, const std::string& companyNip,
-                               int layout, const std::function<bool(SettingsStep)>& allow) {
+                               int layout, const std::function<bool(SettingsStep)>& allow,
+                               std::chrono::milliseconds wait) {
     namespace fs = std::filesystem;
     auto allowed = [&](SettingsStep step) { return !allow || allow(step); };
-    const std::string newName = iniFileName + "x";
+    fs::path newFile = iniFile;
+    newFile += "x";
+
+    // Two windows saving at once would each read the old file and the later
+    // rename would drop the earlier window's line: one save at a time.
+    using Lock = FileLock;
+    Lock lock = Lock::take(SettingsLockPath(iniFile), Lock::Mode::Exclusive, wait);
+    // No lock file can be made where no file may be made beside KSeF.INI:
+    // there the file is rewritten in place, keeping its identity, and its own
+    // lock serves.
+    if (!lock.held() && !lock.busy())
+        lock = Lock::take(iniFile, Lock::Mode::Exclusive, wait, Lock::Range::PastTheData);
+    if (lock.busy()) return {false, pl("plik ustawień zapisuje teraz inne okno programu")};
 
     // Other computers' and companies' lines live only in the old file: a file
     // that is there but cannot be read is never replaced.
     std::vector<std::string> oldLines;
     std::error_code ec;
-    const bool present = fs::exists(toFsPath(iniFileName), ec) || ec;
-    if (present && (!allowed(SettingsStep::Read) || !readTextLines(iniFileName, oldLines)))
-        return {false, pl("nie można odczytać ") + iniFileName};
+    const bool present = fs::exists(iniFile, ec) || ec;
+    if (present && (!allowed(SettingsStep::Read) || !readTextLines(iniFile, oldLines)))
+        return {false, pl("nie można odczytać ") + fromFsPath(iniFile)};
 
     std::string bytes;
     for (const std::string& line :
@@ -61,18 +81,25 @@ SettingsSave WriteSettingsFile(const std::string& iniFileName, const std::string
         bytes += line + "\r\n";
 
     const auto steps = [&](DurableStep step) {
-        return allowed(step == DurableStep::Create  ? SettingsStep::Create
-                       : step == DurableStep::Write ? SettingsStep::Write
-                                                    : SettingsStep::Sync);
+        switch (step) {
+        case DurableStep::Create:
+            return allowed(SettingsStep::Create);
+        case DurableStep::Write:
+            return allowed(SettingsStep::Write);
+        case DurableStep::Sync:
+            return allowed(SettingsStep::Sync);
+        case DurableStep::Cut:
+            return allowed(SettingsStep::Cut);
+        }
+        return false;
     };
     std::error_code error;
-    bool ok = writeDurably(newName, bytes, steps, &error);
+    bool ok = writeDurably(newFile, bytes, steps, &error);
     if (!ok && present && isAccessDenied(error)) {
         // A folder that lets the user write KSeF.INI and nothing beside it:
         // the installation for all users grants that one file.
-        fs::remove(toFsPath(newName), ec);
-        if (!allowed(SettingsStep::Write)) return {false, failureReason(error)};
-        if (rewriteInPlace(iniFileName, bytes, error)) return {true, {}};
+        fs::remove(newFile, ec);
+        if (rewriteTextInPlace(iniFile, bytes, error, steps)) return {true, {}};
         return {false, failureReason(error)};
     }
     if (ok) {
@@ -80,12 +107,12 @@ SettingsSave WriteSettingsFile(const std::string& iniFileName, const std::string
             error = std::make_error_code(std::errc::io_error);
             ok = false;
         } else {
-            ok = renameOver(newName, iniFileName, error);
+            ok = renameOver(newFile, iniFile, error);
         }
     }
     if (ok) return {true, {}};
     std::error_code ignored;
-    fs::remove(toFsPath(newName), ignored);
+    fs::remove(newFile, ignored);
     return {false, failureReason(error)};
 }
 

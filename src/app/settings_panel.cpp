@@ -8,6 +8,7 @@
 #include "core/status.h"
 #include "registers/downloads.h"
 #include "text/cp1250.h"
+#include "text/paths.h"
 
 namespace ksef {
 
@@ -53,6 +54,10 @@ std::string refusal(App& app) {
     // The housekeeping would take the filed documents there for downloads.
     if (reason.empty() && IsInsideFolder(folder, app.config.DataPrefix))
         reason = pl("folder pobranych w folderze KSeF firmy");
+    // Trying the demo never moves a real download.
+    const std::filesystem::path& demo = app.config.DemoFolder;
+    if (reason.empty() && !demo.empty() && !IsInsideFolder(toFsPath(folder), demo))
+        reason = pl("w pokazie folder pobranych musi leżeć w folderze pokazu");
     return reason;
 }
 
@@ -72,7 +77,7 @@ void potKlik(App& app) {
         return;
     }
     const SettingsSave saved =
-        WriteSettingsFile(c.IniFileName, c.MachineKey, f.E1.caption, c.CompanyNip, f.CB.itemIndex);
+        WriteSettingsFile(c.IniPath, c.MachineKey, f.E1.caption, c.CompanyNip, f.CB.itemIndex);
     if (!saved.ok) {
         ResumeImport(app);
         ShowBlankLine(app);

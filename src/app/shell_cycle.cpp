@@ -5,6 +5,7 @@
 
 #include "app/company.h"
 #include "app/config.h"
+#include "app/demo.h"
 #include "app/housekeeping.h"
 #include "app/import.h"
 #include "app/platform.h"
@@ -210,6 +211,7 @@ void TiTimer(App& app) {
         if (t.PendingClick) ToggleMark(a);
         if (t.TickCount == t.ColourBackTick) a.form.colour = BaseColour;
         if (t.TickCount > 1) ImportClipboard(a);
+        if (t.TickCount > 1) DeliverDemoInvoice(a);
         if (t.TickCount > 1) Housekeeping(a);
         if (t.TickCount == 1) FirstTickStartUp(a);
     });

@@ -2,6 +2,7 @@
 // The whole state of the program, one object passed by reference, grouped by
 // subsystem, and the ports through which the rules reach the platform.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,11 +53,19 @@ struct Config {
     std::string StartMonth;
     std::string CompanyNip;
     std::string CompanyName;
-    std::string IniFileName;
+    std::string IniFileName; // as the program shows it (CP1250)
     std::string MachineKey;
-    bool SettingsUnusable = false; // KSeF.INI could be neither read nor created
+    // The folder of KSeF.INI as the system names it (a profile "Олена" that
+    // CP1250 cannot hold): the program's folder, or the demo's own. Empty:
+    // ProgramFolder names it.
+    std::filesystem::path SettingsFolder;
+    std::filesystem::path IniPath; // KSeF.INI as the system names it
+    bool SettingsUnusable = false; // KSeF.INI is there but cannot be read
     bool Demo = false;             // started by a menu entry on the demo company
     std::string DemoFailure;       // why the demo company could not be made (CP1250)
+    // The demo company's own folder, as the system names it; empty unless
+    // the demo runs. Its settings and its download folder lie inside it.
+    std::filesystem::path DemoFolder;
 };
 
 // What the program learns from its surroundings at start.
@@ -67,8 +76,12 @@ struct StartEnvironment {
 
     std::string executablePath;         // CP1250, as the system gives it
     std::vector<std::string> arguments; // parameters 1 to 5 and any more, CP1250
+    // The program's folder as the system names it; empty: executablePath's
+    // folder names it.
+    std::filesystem::path programFolder;
     bool demo = false;                  // the demo company of a menu entry
     std::string demoFailure;            // why the demo could not be made, CP1250
+    std::filesystem::path demoFolder;   // the demo's own folder, once made
 };
 
 struct App {

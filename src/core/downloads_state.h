@@ -68,6 +68,8 @@ struct DownloadsState {
     std::filesystem::path defaultPath;
     // A folder whose name CP1250 cannot hold, said once.
     std::string saidUnheld;
+    // The demo's own invoice has arrived in its download folder (or failed to).
+    bool demoInvoiceArrived = false;
 };
 
 } // namespace ksef

@@ -18,15 +18,17 @@ int main(int argc, char** argv) {
     ksef::startAccessibility();
 
     // Inside the program every text is CP1250; the system hands over Unicode.
+    // The folders the program opens by itself are kept as the system names
+    // them: a user's profile may be named in an alphabet CP1250 lacks.
     ksef::StartEnvironment environment;
     environment.executablePath =
         ksef::fromQString(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    environment.programFolder = ksef::fsPathOf(QCoreApplication::applicationDirPath());
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i)
         environment.arguments.push_back(ksef::fromQString(arguments[i]));
     if (ksef::IsDemoStart(environment))
-        ksef::PrepareDemo(environment,
-                          ksef::fromQString(QDir::toNativeSeparators(QDir::tempPath())));
+        ksef::PrepareDemo(environment, ksef::fsPathOf(QDir::tempPath()));
 
     ksef::MainWindow window(environment);
     window.show();

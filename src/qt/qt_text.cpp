@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include <QDir>
+#include <QFile>
+
 #include "text/cp1250.h"
 
 namespace ksef {
@@ -36,6 +39,15 @@ QString toQString(std::string_view cp1250) {
 std::string fromQString(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     return toCp1250(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+std::filesystem::path fsPathOf(const QString& fileName) {
+    const QString native = QDir::toNativeSeparators(fileName);
+#ifdef _WIN32
+    return std::filesystem::path(native.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(native).toStdString());
+#endif
 }
 
 } // namespace ksef

@@ -96,10 +96,10 @@ constexpr std::string_view kPdfHead = "%PDF-";
 constexpr std::string_view kPdfTail = "%%EOF";
 
 // A folder as an absolute path, without a closing separator.
-fs::path normalFolder(const std::string& text) {
+fs::path normalFolder(const fs::path& given) {
     std::error_code ec;
-    fs::path path = fs::absolute(toFsPath(text), ec);
-    if (ec) path = toFsPath(text);
+    fs::path path = fs::absolute(given, ec);
+    if (ec) path = given;
     path = path.lexically_normal();
     if (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
     return path;
@@ -255,6 +255,11 @@ bool SameContent(const fs::path& a, const fs::path& b) {
 }
 
 bool IsInsideFolder(const std::string& folder, const std::string& tree) {
+    if (folder.empty() || tree.empty()) return false;
+    return IsInsideFolder(toFsPath(folder), toFsPath(tree));
+}
+
+bool IsInsideFolder(const fs::path& folder, const fs::path& tree) {
     if (folder.empty() || tree.empty()) return false;
     const fs::path inner = normalFolder(folder);
     const fs::path outer = normalFolder(tree);

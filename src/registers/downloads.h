@@ -90,6 +90,7 @@ bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b)
 // of the same folder (a link, another case on Windows). Relative paths count
 // from the current folder. False when either is empty.
 bool IsInsideFolder(const std::string& folder, const std::string& tree);
+bool IsInsideFolder(const std::filesystem::path& folder, const std::filesystem::path& tree);
 
 // The whole content of the download copy; false when it cannot be opened or
 // read. On Windows a file that another program is still writing cannot be

@@ -1,5 +1,6 @@
 #include "registers/durable_file.h"
 
+#include <cstdint>
 #include <filesystem>
 
 #ifdef _WIN32
@@ -19,10 +20,7 @@
 
 namespace ksef {
 
-namespace {
-
-// The system's reason for the call that just failed.
-std::error_code lastError() {
+std::error_code lastSystemError() {
 #ifdef _WIN32
     return std::error_code(int(GetLastError()), std::system_category());
 #else
@@ -30,28 +28,43 @@ std::error_code lastError() {
 #endif
 }
 
-// Writes every byte or says why not; a write that takes nothing means a full disk.
+namespace {
+
 #ifdef _WIN32
-bool writeAll(HANDLE h, const char* data, size_t size, std::error_code& why) {
-    while (size > 0) {
-        DWORD chunk = size > (1u << 30) ? (1u << 30) : DWORD(size), written = 0;
-        if (!WriteFile(h, data, chunk, &written, nullptr) || written == 0) {
-            why = lastError();
-            if (!why) why = std::make_error_code(std::errc::no_space_on_device);
-            return false;
+SystemWrite systemWrite(HANDLE h) {
+    return [h](const char* data, size_t size, std::error_code& why) -> long long {
+        const DWORD chunk = size > (1u << 30) ? (1u << 30) : DWORD(size);
+        DWORD written = 0;
+        if (!WriteFile(h, data, chunk, &written, nullptr)) {
+            why = lastSystemError();
+            return -1;
         }
-        data += written;
-        size -= written;
-    }
-    return true;
+        return written;
+    };
 }
 #else
-bool writeAll(int fd, const char* data, size_t size, std::error_code& why) {
-    while (size > 0) {
+SystemWrite systemWrite(int fd) {
+    return [fd](const char* data, size_t size, std::error_code& why) -> long long {
         const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            why = written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
+        if (written < 0) why = lastSystemError();
+        return written;
+    };
+}
+#endif
+
+// Writes every byte or says why not: an interrupted call is made again, a
+// partial one goes on from where it stopped, and a call that takes nothing
+// means a full disk.
+bool writeAll(const SystemWrite& system, const WriteSeam& seam, const char* data, size_t size,
+              std::error_code& why) {
+    while (size > 0) {
+        std::error_code call;
+        const long long written = seam ? seam(data, size, call, system) : system(data, size, call);
+        if (written < 0 && call == std::errc::interrupted) continue;
+        if (written <= 0 || size_t(written) > size) {
+            why = written < 0   ? call
+                  : written > 0 ? std::make_error_code(std::errc::io_error)
+                                : std::make_error_code(std::errc::no_space_on_device);
             return false;
         }
         data += written;
@@ -59,12 +72,32 @@ bool writeAll(int fd, const char* data, size_t size, std::error_code& why) {
     }
     return true;
 }
-#endif
+
+// The padding that makes the lines as long as the old file: empty lines,
+// which every reader of the file passes over.
+std::string paddedLines(std::string_view lines, uint64_t oldSize) {
+    std::string padded(lines);
+    if (oldSize <= padded.size()) return padded;
+    size_t missing = size_t(oldSize - padded.size());
+    if (missing % 2 == 1) {
+        padded += '\n';
+        --missing;
+    }
+    for (; missing > 0; missing -= 2)
+        padded += "\r\n";
+    return padded;
+}
 
 } // namespace
 
 bool writeDurably(const std::string& path, std::string_view bytes,
                   const std::function<bool(DurableStep)>& allow, std::error_code* error) {
+    return writeDurably(toFsPath(path), bytes, allow, error);
+}
+
+bool writeDurably(const std::filesystem::path& path, std::string_view bytes,
+                  const std::function<bool(DurableStep)>& allow, std::error_code* error,
+                  const WriteSeam& seam) {
     std::error_code ignored;
     std::error_code& why = error ? *error : ignored;
     why.clear();
@@ -75,77 +108,106 @@ bool writeDurably(const std::string& path, std::string_view bytes,
     };
     if (!allowed(DurableStep::Create)) return false;
 #ifdef _WIN32
-    HANDLE h = CreateFileW(toFsPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        why = lastError();
+        why = lastSystemError();
         return false;
     }
-    bool ok = allowed(DurableStep::Write) && writeAll(h, bytes.data(), bytes.size(), why);
+    bool ok = allowed(DurableStep::Write) &&
+              writeAll(systemWrite(h), seam, bytes.data(), bytes.size(), why);
     if (ok && allowed(DurableStep::Sync)) {
         ok = FlushFileBuffers(h);
-        if (!ok) why = lastError();
+        if (!ok) why = lastSystemError();
     } else {
         ok = false;
     }
     if (!CloseHandle(h) && ok) {
-        why = lastError();
+        why = lastSystemError();
         ok = false;
     }
     return ok;
 #else
-    int fd = ::open(toFsPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        why = lastError();
+        why = lastSystemError();
         return false;
     }
-    bool ok = allowed(DurableStep::Write) && writeAll(fd, bytes.data(), bytes.size(), why);
+    bool ok = allowed(DurableStep::Write) &&
+              writeAll(systemWrite(fd), seam, bytes.data(), bytes.size(), why);
     if (ok && allowed(DurableStep::Sync)) {
         ok = ::fsync(fd) == 0;
-        if (!ok) why = lastError();
+        if (!ok) why = lastSystemError();
     } else {
         ok = false;
     }
     if (::close(fd) != 0 && ok) {
-        why = lastError();
+        why = lastSystemError();
         ok = false;
     }
     return ok;
 #endif
 }
 
-bool rewriteInPlace(const std::string& path, std::string_view bytes, std::error_code& error) {
+bool rewriteTextInPlace(const std::filesystem::path& path, std::string_view lines,
+                        std::error_code& error, const std::function<bool(DurableStep)>& allow) {
     error.clear();
+    auto allowed = [&](DurableStep step) {
+        if (!allow || allow(step)) return true;
+        error = std::make_error_code(std::errc::io_error);
+        return false;
+    };
 #ifdef _WIN32
-    HANDLE h = CreateFileW(toFsPath(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = lastError();
+        error = lastSystemError();
         return false;
     }
-    bool ok = writeAll(h, bytes.data(), bytes.size(), error);
-    if (ok && !(SetEndOfFile(h) && FlushFileBuffers(h))) {
-        error = lastError();
-        ok = false;
+    LARGE_INTEGER oldSize{};
+    bool ok = GetFileSizeEx(h, &oldSize) != 0;
+    if (!ok) error = lastSystemError();
+    const std::string padded = paddedLines(lines, ok ? uint64_t(oldSize.QuadPart) : 0);
+    ok = ok && allowed(DurableStep::Write) &&
+         writeAll(systemWrite(h), {}, padded.data(), padded.size(), error);
+    const auto check = [&](bool done) {
+        if (!done) error = lastSystemError();
+        return done;
+    };
+    ok = ok && allowed(DurableStep::Sync) && check(FlushFileBuffers(h));
+    if (ok && padded.size() != lines.size()) {
+        LARGE_INTEGER end{};
+        end.QuadPart = LONGLONG(lines.size());
+        ok = allowed(DurableStep::Cut) && check(SetFilePointerEx(h, end, nullptr, FILE_BEGIN)) &&
+             check(SetEndOfFile(h)) && allowed(DurableStep::Sync) && check(FlushFileBuffers(h));
     }
     if (!CloseHandle(h) && ok) {
-        error = lastError();
+        error = lastSystemError();
         ok = false;
     }
     return ok;
 #else
-    int fd = ::open(toFsPath(path).c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = lastError();
+        error = lastSystemError();
         return false;
     }
-    bool ok = writeAll(fd, bytes.data(), bytes.size(), error);
-    if (ok && (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0)) {
-        error = lastError();
-        ok = false;
-    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (!ok) error = lastSystemError();
+    const std::string padded = paddedLines(lines, ok ? uint64_t(info.st_size) : 0);
+    ok = ok && allowed(DurableStep::Write) &&
+         writeAll(systemWrite(fd), {}, padded.data(), padded.size(), error);
+    const auto check = [&](bool done) {
+        if (!done) error = lastSystemError();
+        return done;
+    };
+    ok = ok && allowed(DurableStep::Sync) && check(::fsync(fd) == 0);
+    if (ok && padded.size() != lines.size())
+        ok = allowed(DurableStep::Cut) && check(::ftruncate(fd, off_t(lines.size())) == 0) &&
+             allowed(DurableStep::Sync) && check(::fsync(fd) == 0);
     if (::close(fd) != 0 && ok) {
-        error = lastError();
+        error = lastSystemError();
         ok = false;
     }
     return ok;
@@ -177,16 +239,21 @@ void syncFolderOf(const std::filesystem::path& path) {
 }
 
 bool renameOver(const std::string& from, const std::string& to, std::error_code& error) {
+    return renameOver(toFsPath(from), toFsPath(to), error);
+}
+
+bool renameOver(const std::filesystem::path& from, const std::filesystem::path& to,
+                std::error_code& error) {
     error.clear();
 #ifdef _WIN32
-    if (!MoveFileExW(toFsPath(from).c_str(), toFsPath(to).c_str(),
+    if (!MoveFileExW(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = lastError();
+        error = lastSystemError();
         return false;
     }
 #else
-    if (::rename(toFsPath(from).c_str(), toFsPath(to).c_str()) != 0) {
-        error = lastError();
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        error = lastSystemError();
         return false;
     }
 #endif
@@ -204,12 +271,12 @@ bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 #ifdef _WIN32
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        error = lastError();
+        error = lastSystemError();
         return false;
     }
 #else
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        error = lastError();
+        error = lastSystemError();
         if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
         // A file system that cannot refuse by itself: look first.
         std::error_code ignored;
@@ -219,7 +286,7 @@ bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
             return false;
         }
         if (::rename(from.c_str(), to.c_str()) != 0) {
-            error = lastError();
+            error = lastSystemError();
             return false;
         }
         error.clear();
@@ -305,12 +372,12 @@ bool OwnedFile::create(const std::string& path, std::error_code& error) {
 
 bool OwnedFile::write(const char* data, size_t size) {
     if (!isOpen() || error_) return false;
-    return writeAll(handle_, data, size, error_);
+    return writeAll(systemWrite(handle_), {}, data, size, error_);
 }
 
 bool OwnedFile::sync() {
     if (!isOpen()) return false;
-    if (!error_ && !FlushFileBuffers(handle_)) error_ = lastError();
+    if (!error_ && !FlushFileBuffers(handle_)) error_ = lastSystemError();
     return !error_;
 }
 
@@ -368,7 +435,7 @@ bool OwnedFile::create(const std::string& path, std::error_code& error) {
     error.clear();
     const int fd = ::open(toFsPath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = lastError();
+        error = lastSystemError();
         return false;
     }
     // The lock tells removeIfAbandoned that the file is in use. Between the
@@ -387,12 +454,12 @@ bool OwnedFile::create(const std::string& path, std::error_code& error) {
 
 bool OwnedFile::write(const char* data, size_t size) {
     if (!isOpen() || error_) return false;
-    return writeAll(fd_, data, size, error_);
+    return writeAll(systemWrite(fd_), {}, data, size, error_);
 }
 
 bool OwnedFile::sync() {
     if (!isOpen()) return false;
-    if (!error_ && ::fsync(fd_) != 0) error_ = lastError();
+    if (!error_ && ::fsync(fd_) != 0) error_ = lastSystemError();
     return !error_;
 }
 

@@ -10,20 +10,44 @@
 
 namespace ksef {
 
-enum class DurableStep { Create, Write, Sync };
+// Cut: an in-place rewrite cuts the file to its new length.
+enum class DurableStep { Create, Write, Sync, Cut };
+
+// One call of the system's write: the bytes it took, or -1 with the system's
+// reason in `why` (std::errc::interrupted when a signal came before it took
+// any).
+using SystemWrite = std::function<long long(const char* data, size_t size, std::error_code& why)>;
+// A seam around each call of the system's write: it hands the call on to
+// `system`, or answers in its place. Tests interrupt a call or let it take
+// fewer bytes through it.
+using WriteSeam = std::function<long long(const char* data, size_t size, std::error_code& why,
+                                          const SystemWrite& system)>;
 
 // Creates or replaces the file with the bytes; true only when they have
 // reached the disk. `allow` is asked before each step: tests interrupt a
-// write through it. On failure `error`, when given, says why.
+// write through it. On failure `error`, when given, says why. An interrupted
+// or partial write of the system goes on where it stopped.
+bool writeDurably(const std::filesystem::path& path, std::string_view bytes,
+                  const std::function<bool(DurableStep)>& allow = {},
+                  std::error_code* error = nullptr, const WriteSeam& seam = {});
 bool writeDurably(const std::string& path, std::string_view bytes,
                   const std::function<bool(DurableStep)>& allow = {},
                   std::error_code* error = nullptr);
 
-// Writes the bytes over an existing file and cuts it to their length, true
-// once they have reached the disk. Only for a file that may be written where
-// no file may be made beside it (a folder the user may not write): a power
-// loss in the middle can leave it half new, which writeDurably never does.
-bool rewriteInPlace(const std::string& path, std::string_view bytes, std::error_code& error);
+// Writes CR LF lines over an existing text file, in place, true once they
+// have reached the disk: only for a file that may be written where no file
+// may be made beside it (a folder the user may not write). Lines shorter than
+// the old file are first written padded with empty lines to its length and
+// synced, and only then is the file cut: a crash between the steps leaves
+// the new lines and empty ones, never the new lines followed by the old
+// file's tail. `allow` is asked before each step. One write of the system
+// takes the whole file (a settings file is a few hundred bytes); a power loss
+// that tears that write apart is what writeDurably's new file guards against.
+bool rewriteTextInPlace(const std::filesystem::path& path, std::string_view lines,
+                        std::error_code& error, const std::function<bool(DurableStep)>& allow = {});
+
+// The system's reason for the call that just failed.
+std::error_code lastSystemError();
 
 // The system refused by permission (not a full disk, not a missing folder).
 bool isAccessDenied(const std::error_code& error);
@@ -35,6 +59,8 @@ void syncFolderOf(const std::filesystem::path& path);
 // Gives `from` the name `to` in one step, replacing a file of that name, and
 // makes the rename durable.
 bool renameOver(const std::string& from, const std::string& to, std::error_code& error);
+bool renameOver(const std::filesystem::path& from, const std::filesystem::path& to,
+                std::error_code& error);
 
 // Gives `from` the name `to` only while no file has that name: an existing
 // file is never replaced. Makes the rename durable.

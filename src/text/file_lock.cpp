@@ -24,12 +24,17 @@ FileLock::FileLock(FileLock&& other) noexcept {
     *this = std::move(other);
 }
 
+FileLock FileLock::take(const std::string& path, Mode mode, std::chrono::milliseconds wait) {
+    return take(toFsPath(path), mode, wait);
+}
+
 #ifdef _WIN32
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
     if (this != &other) {
         release();
         handle_ = std::exchange(other.handle_, nullptr);
+        offsetHigh_ = other.offsetHigh_;
         busy_ = other.busy_;
     }
     return *this;
@@ -42,24 +47,30 @@ bool FileLock::held() const {
 void FileLock::release() {
     if (!handle_) return;
     OVERLAPPED at{};
+    at.OffsetHigh = offsetHigh_;
     UnlockFileEx(handle_, 0, 1, 0, &at);
     CloseHandle(handle_);
     handle_ = nullptr;
 }
 
-FileLock FileLock::take(const std::string& path, Mode mode, std::chrono::milliseconds wait) {
+FileLock FileLock::take(const std::filesystem::path& path, Mode mode,
+                        std::chrono::milliseconds wait, Range range) {
     FileLock lock;
-    HANDLE h = CreateFileW(toFsPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return lock;
     const DWORD flags =
         LOCKFILE_FAIL_IMMEDIATELY | (mode == Mode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
     const auto until = std::chrono::steady_clock::now() + wait;
+    // Far past any data this program writes.
+    const DWORD offsetHigh = range == Range::PastTheData ? 0x7FFFFFFF : 0;
     for (;;) {
         OVERLAPPED at{};
+        at.OffsetHigh = offsetHigh;
         if (LockFileEx(h, flags, 0, 1, 0, &at)) {
             lock.handle_ = h;
+            lock.offsetHigh_ = offsetHigh;
             return lock;
         }
         if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) break;
@@ -94,11 +105,11 @@ void FileLock::release() {
     fd_ = -1;
 }
 
-FileLock FileLock::take(const std::string& path, Mode mode, std::chrono::milliseconds wait) {
+FileLock FileLock::take(const std::filesystem::path& path, Mode mode,
+                        std::chrono::milliseconds wait, Range) {
     FileLock lock;
-    const std::string name = toFsPath(path).string();
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return lock;
     // flock locks belong to the open file, so two windows in one process
     // exclude each other as two processes do.

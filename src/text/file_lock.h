@@ -4,6 +4,7 @@
 // lock when its holder ends, so a lock file left by a crashed window blocks
 // nothing.
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 namespace ksef {
@@ -11,6 +12,10 @@ namespace ksef {
 class FileLock {
   public:
     enum class Mode { Shared, Exclusive };
+    // What is locked. Windows keeps others from reading and writing a locked
+    // range: a file whose own bytes are read and written meanwhile is locked
+    // past its data. (Linux locks the whole file either way.)
+    enum class Range { FirstByte, PastTheData };
 
     FileLock() = default;
     ~FileLock();
@@ -22,6 +27,8 @@ class FileLock {
     // Opens (creating it when missing) the lock file and takes the lock,
     // trying again until `wait` has passed; an empty lock when it cannot.
     static FileLock take(const std::string& path, Mode mode, std::chrono::milliseconds wait);
+    static FileLock take(const std::filesystem::path& path, Mode mode,
+                         std::chrono::milliseconds wait, Range range = Range::FirstByte);
 
     bool held() const;
     // The lock file was there but another holder kept the lock all the time.
@@ -32,6 +39,7 @@ class FileLock {
     bool busy_ = false;
 #ifdef _WIN32
     void* handle_ = nullptr;
+    unsigned long offsetHigh_ = 0;
 #else
     int fd_ = -1;
 #endif

@@ -9,10 +9,14 @@
 namespace ksef {
 
 bool readTextLines(const std::string& path, std::vector<std::string>& lines) {
+    return readTextLines(toFsPath(path), lines);
+}
+
+bool readTextLines(const std::filesystem::path& path, std::vector<std::string>& lines) {
     lines.clear();
     std::string content;
     try {
-        std::ifstream in(toFsPath(path), std::ios::binary);
+        std::ifstream in(path, std::ios::binary);
         if (!in) return false;
         content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (in.bad()) return false;

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/demo.h"
 #include "app/settings_panel.h"
 #include "app/sheet_handlers.h"
 #include "app/shell_cycle.h"
@@ -27,13 +26,9 @@ namespace ksef {
 namespace {
 
 namespace fs = std::filesystem;
+using test::readFile;
 using test::TempDir;
 using test::TestApp;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string sample(const std::string& name) {
     return readFile(fs::path(KSEF_SAMPLES_DIR) / name);
@@ -144,86 +139,22 @@ TEST(WithCompany, TheHistoryAndTheCaptionSayNothingOfIt) {
     EXPECT_EQ(t.app.form.caption, "     Import danych KSeF     wersja 3.5     1     ");
 }
 
-// The demo of the menu entries, in a temporary folder of the test's own.
-struct Demo : ::testing::Test {
-    TempDir temporary;
-    TempDir start; // the folder the program was started in
-    fs::path folder = temporary.path() / "ksef-demo";
-    StartEnvironment environment{"", {std::string(kDemoArgument)}};
-    void SetUp() override {
-        start.enter();
-        environment.executablePath = start.str() + "KSeF";
-    }
-};
-
-TEST_F(Demo, OnlyTheDemoArgumentAloneStartsIt) {
-    EXPECT_TRUE(IsDemoStart(environment));
-    EXPECT_FALSE(IsDemoStart(StartEnvironment{"", {}}));
-    EXPECT_FALSE(IsDemoStart(StartEnvironment{"", {"--demo", "x"}}));
-    EXPECT_FALSE(IsDemoStart(StartEnvironment{"", {"ORV", "--demo"}}));
-}
-
-TEST_F(Demo, IsCopiedAfreshAndStartedAsTheDemoCompany) {
-    fs::create_directories(folder / "26");
-    std::ofstream(folder / "26" / "KSeF-Z.OKS", std::ios::binary) << "an earlier run's register";
-    PrepareDemo(environment, fromFsPath(temporary.path()));
-    ASSERT_EQ(environment.demoFailure, "");
-    EXPECT_TRUE(environment.demo);
-    const std::string prefix = fromFsPath(folder) + kSep + "26" + kSep + "KSeF";
-    EXPECT_EQ(environment.arguments, (std::vector<std::string>{"ORV", prefix, "2611", "3330007771",
-                                                               "Firma Demo Sp. z o.o."}));
-    EXPECT_EQ(contents(folder),
-              (std::map<std::string, std::string>{{"26", "(folder)"},
-                                                  {"OLD.pas", sample("../../demo/OLD.pas")}}));
-    EXPECT_TRUE(fs::equivalent(fs::current_path(), folder)) << "OLD.pas is read from there";
-#ifndef _WIN32
-    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
-#endif
-
+// A start for a company reads KSeF.INI but never makes it: the program's
+// folder stays as it was, and nothing is left behind when the program goes.
+TEST(WithCompany, AStartMakesNoFileBesideTheProgram) {
     TestApp t;
-    FCreate(t.app, environment);
-    EXPECT_EQ(t.clipboard.content, sample("../../demo/OLD.pas"));
-    TiTimer(t.app);
-    TiTimer(t.app);
-    EXPECT_EQ(t.app.form.caption, pl("     Import danych KSeF  –  DEMO     wersja 3.5     1     "));
-    const auto h = t.history();
-    EXPECT_NE(std::find(h.begin(), h.end(), "   " + prefix), h.end());
-    EXPECT_TRUE(fs::exists(folder / "26" / "KSeF-Z.OKS")) << "the table is imported";
-}
-
-TEST_F(Demo, AFileOrALinkOfThatNameIsLeftAlone) {
-    TempDir elsewhere;
-    elsewhere.write("keep", "a file of the user's");
-    struct Case {
-        const char* what;
-        std::function<void()> make;
-    } cases[] = {
-        {"a file", [&] { std::ofstream(folder) << "x"; }},
-#ifndef _WIN32
-        {"a link to another folder",
-         [&] { fs::create_directory_symlink(elsewhere.path(), folder); }},
-#endif
-    };
-    for (const Case& c : cases) {
-        fs::remove_all(folder);
-        c.make();
-        StartEnvironment e = environment;
-        PrepareDemo(e, fromFsPath(temporary.path()));
-        EXPECT_NE(e.demoFailure, "") << c.what;
-        EXPECT_TRUE(e.arguments.empty()) << c.what;
-        EXPECT_EQ(elsewhere.read("keep"), "a file of the user's") << c.what;
-        EXPECT_TRUE(fs::exists(fs::symlink_status(folder))) << c.what;
-
-        // Started without a company, saying why.
-        TestApp t;
-        FCreate(t.app, e);
+    TempDir program, data;
+    data.enter();
+    fs::create_directory(data.path() / "26");
+    FCreate(t.app, StartEnvironment{program.str() + "KSeF",
+                                    {"ORV", data.str() + "26" + kSep + "KSeF", "2611", "3330007771",
+                                     "Firma Demo Sp. z o.o."}});
+    for (int i = 0; i < 4; ++i) {
         TiTimer(t.app);
-        const auto h = t.history();
-        EXPECT_NE(std::find(h.begin(), h.end(), pl("Nie przygotowano pokazu:")), h.end()) << c.what;
-        EXPECT_NE(std::find(h.begin(), h.end(), "   " + e.demoFailure), h.end()) << c.what;
-        EXPECT_FALSE(HasCompany(t.app));
+        t.clock.time += std::chrono::seconds(1);
     }
-    fs::remove_all(folder);
+    EXPECT_TRUE(HasCompany(t.app));
+    EXPECT_TRUE(fs::is_empty(program.path()));
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "app/config.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "app/platform.h"
+#include "app/settings_panel.h"
 #include "core/app.h"
 #include "fakes/fake_ports.h"
 #include "fakes/temp_dir.h"
@@ -141,10 +144,13 @@ class ReadSettingsTest : public ::testing::Test {
     TestApp t;
 };
 
-TEST_F(ReadSettingsTest, MissingFileIsCreatedAndDefaultsApply) {
+// The first "Potwierdzam" makes the file: a start leaves the program's folder
+// as it found it, so that nothing stays behind when the program is removed.
+TEST_F(ReadSettingsTest, MissingFileIsNotMadeAndDefaultsApply) {
     ReadSettings(t.app);
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "KSeF.INI"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     EXPECT_EQ(t.app.config.IniFileName, dir.str() + "KSeF.INI");
+    EXPECT_EQ(t.app.config.IniPath, dir.path() / "KSeF.INI");
     EXPECT_EQ(t.app.form.E1.caption, defaultDownloadFolder());
     EXPECT_EQ(t.app.form.L1.caption, defaultDownloadFolder());
     EXPECT_EQ(t.app.form.L2.caption, "... NrKSeF ...");
@@ -265,23 +271,58 @@ TEST_F(ReadSettingsTest, EmptyCompanyNipNeverMatches) {
 }
 
 TEST_F(ReadSettingsTest, UnusableSettingsFileStartsWithDefaultsAndSaysSo) {
-    std::filesystem::create_directory(dir.path() / "KSeF.INI"); // neither readable nor creatable
+    std::filesystem::create_directory(dir.path() / "KSeF.INI"); // there, but no file to read
     ReadSettings(t.app);
     EXPECT_EQ(t.app.form.CB.itemIndex, 1);
     EXPECT_EQ(t.app.form.E1.caption, defaultDownloadFolder());
     EXPECT_TRUE(t.history().empty()) << "said at the end of the start-up screen";
     ReportUnusableSettings(t.app);
-    EXPECT_EQ(t.history(),
-              (std::vector<std::string>{"", pl("Nie można odczytać ani utworzyć pliku ustawień:"),
-                                        "   " + dir.str() + "KSeF.INI",
-                                        pl("Obowiązują ustawienia domyślne.")}));
+    EXPECT_EQ(t.history(), (std::vector<std::string>{"", pl("Nie można odczytać pliku ustawień:"),
+                                                     "   " + dir.str() + "KSeF.INI",
+                                                     pl("Obowiązują ustawienia domyślne.")}));
 }
 
 TEST_F(ReadSettingsTest, MissingProgramFolderStartsWithDefaults) {
     t.app.config.ProgramFolder = dir.str() + "absent" + kSep;
     ReadSettings(t.app);
     EXPECT_EQ(t.app.form.CB.itemIndex, 1);
-    EXPECT_TRUE(t.app.config.SettingsUnusable);
+    EXPECT_FALSE(t.app.config.SettingsUnusable) << "no file is no fault";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A Windows user whose name CP1250 cannot hold ("Олена") has the program in
+// C:\Users\Олена\AppData\Local\Programs\KSeF: its folder is opened as the
+// system names it, while the program shows it with "?" for those letters.
+TEST_F(ReadSettingsTest, TheProgramsFolderIsOpenedAsTheSystemNamesIt) {
+    const std::filesystem::path folder = dir.path() / std::filesystem::path(u8"Олена") / "KSeF";
+    std::filesystem::create_directories(folder);
+    const std::string key = ComputeMachineKey();
+    std::ofstream(folder / "KSeF.INI", std::ios::binary)
+        << "\r\n  " + key + "  E:" + kSep + "Pobrane" + kSep + "\r\n  1234567890  3\r\n";
+    StartEnvironment environment{fromFsPath(folder / "KSeF"),
+                                 {"ORV", test::native("/data/26/KSeF"), "2611", "1234567890", "F"}};
+    environment.programFolder = folder;
+    TestApp started;
+    ReadCommandLine(started.app, environment);
+    ReadSettings(started.app);
+    EXPECT_EQ(started.app.config.ProgramFolder, dir.str() + "?????" + kSep + "KSeF" + kSep);
+    EXPECT_EQ(started.app.config.IniFileName,
+              dir.str() + "?????" + kSep + "KSeF" + kSep + "KSeF.INI");
+    EXPECT_EQ(started.app.form.L1.caption, "E:" + std::string(1, kSep) + "Pobrane" + kSep);
+    EXPECT_EQ(started.app.form.CB.itemIndex, 3);
+    EXPECT_FALSE(started.app.config.SettingsUnusable);
+
+    // Saved there too, CP1250 inside.
+    const std::string polish = "F:" + std::string(1, kSep) + pl("Łąki") + kSep;
+    przKlik(started.app);
+    started.app.form.E1.caption = polish;
+    potKlik(started.app);
+    EXPECT_EQ(started.app.form.Psta.caption,
+              pl("Zapisano ustawienia w ") + started.app.config.IniFileName);
+    std::ifstream in(folder / "KSeF.INI", std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, "\r\n  " + key + "  " + polish + "\r\n  1234567890  3\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "?????")) << "nothing under the shown name";
 }
 
 TEST(ComputeMachineKey, IsThisComputersStableKey) {

@@ -21,16 +21,13 @@ namespace ksef {
 namespace {
 
 namespace fs = std::filesystem;
+using test::readFile;
 using test::SmallDisk;
 using test::TempDir;
 using test::TestApp;
 
 const std::string S(1, kSep);
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 constexpr const char* kNip = "3330007771";
 
 // The panel of a started program whose KSeF.INI lies in `folder`.
@@ -46,6 +43,7 @@ struct Panel : ::testing::Test {
     void use(const std::string& folder) {
         app.config.ProgramFolder = folder;
         app.config.IniFileName = folder + "KSeF.INI";
+        app.config.IniPath = toFsPath(app.config.IniFileName);
         app.config.MachineKey = key;
         app.config.CompanyNip = kNip;
         app.config.DataPrefix = dir.str() + "26" + S + "KSeF";
@@ -201,7 +199,7 @@ TEST_F(Panel, AnyFailedStepKeepsTheOldFileAndLeavesNoNewOne) {
                                  SettingsStep::Sync, SettingsStep::Rename}) {
         dir.write("KSeF.INI", old);
         const SettingsSave saved =
-            WriteSettingsFile(app.config.IniFileName, key, "X:" + S, kNip, 2,
+            WriteSettingsFile(app.config.IniPath, key, "X:" + S, kNip, 2,
                               [&](SettingsStep step) { return step != failing; });
         EXPECT_FALSE(saved.ok) << int(failing);
         EXPECT_FALSE(saved.reason.empty()) << int(failing);

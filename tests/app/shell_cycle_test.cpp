@@ -300,7 +300,7 @@ TEST(FirstTick, UnusableSettingsFileIsReportedAfterTheHelpText) {
     const std::vector<std::string> h = t.history();
     ASSERT_GE(h.size(), 33u);
     EXPECT_EQ(h[29], "");
-    EXPECT_EQ(h[30], pl("Nie można odczytać ani utworzyć pliku ustawień:"));
+    EXPECT_EQ(h[30], pl("Nie można odczytać pliku ustawień:"));
     EXPECT_EQ(h[31], "   " + dir.str() + "KSeF.INI");
     EXPECT_EQ(h[32], pl("Obowiązują ustawienia domyślne."));
     EXPECT_EQ(t.app.form.CB.itemIndex, 1);

@@ -62,6 +62,7 @@ TEST_F(WebLinks, WithTheEditorOpenTheClickSavesTheSettingsInstead) {
     TempDir dir;
     app.config.DataPrefix = dir.str() + "KSeF";
     app.config.IniFileName = dir.str() + "KSeF.INI";
+    app.config.IniPath = dir.path() / "KSeF.INI";
     app.config.MachineKey = "500105216000";
     app.form.CB.items = FilingFolderItems(dir.str() + "KSeF");
     app.form.L1.caption = "D:" + std::string(1, kSep);

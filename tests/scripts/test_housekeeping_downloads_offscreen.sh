@@ -37,7 +37,8 @@ wait_until() {
   done
   return 1
 }
-wait_until '[ -f "$tmp/prog/KSeF.INI" ]' || fail "the program did not start"
+# The company's window lock, taken at the first tick.
+wait_until '[ -f "$tmp/26/KSeF.OKN" ]' || fail "the program did not start"
 
 # An invoice PDF of about the given size.
 make_pdf() { # file bytes

@@ -30,12 +30,13 @@ export QT_QPA_PLATFORM=offscreen
 # 1. No printer at all: the client library finds no scheduler.
 mkdir -p "$work/prog" "$work/run/26"
 cp "$ksef" "$work/prog/KSeF"
-# The start-up reads the printers before it makes the settings file.
+# The start-up reads the printers before its first tick, which takes the
+# company's window lock.
 (cd "$work/run" && CUPS_SERVER="$work/no-scheduler.sock" exec "$work/prog/KSeF" \
   x "$work/run/26/KSeF" 2611 3330007771 'Firma Demo' >"$work/ksef.log" 2>&1) &
 app=$!
 for _ in $(seq 1 600); do
-  [ -f "$work/prog/KSeF.INI" ] && break
+  [ -f "$work/run/26/KSeF.OKN" ] && break
   kill -0 "$app" 2>/dev/null || break
   sleep 0.1
 done
@@ -46,7 +47,7 @@ if ! kill -0 "$app" 2>/dev/null; then
   cat "$work/ksef.log"
   fail "without printers KSeF ended early (exit $rc)"
 fi
-[ -f "$work/prog/KSeF.INI" ] || fail "without printers the start-up stopped before the settings file"
+[ -f "$work/run/26/KSeF.OKN" ] || fail "without printers the start-up stopped before its first tick"
 kill "$app" && wait "$app" 2>/dev/null
 app=""
 CUPS_SERVER="$work/no-scheduler.sock" KSEF_EXPECT_NO_PRINTER=1 \

@@ -17,7 +17,11 @@
 #  7. without drive D:, the default download folder is the user's own: a
 #     download is filed from C:\users\Łukasz\Downloads, and, in a prefix of a
 #     user "Олена" whose name CP1250 cannot hold, from C:\users\Олена\Downloads,
-#     which the history says cannot be kept in KSeF.INI.
+#     which the history says cannot be kept in KSeF.INI;
+#  8. installed for the user "Олена" alone (C:\users\Олена\AppData\Local\
+#     Programs\KSeF), the program saves its settings into KSeF.INI there
+#     (CP1250 inside) and the next start reads them back, and the demo runs in
+#     that user's temporary folder, filing its own invoice.
 # Every Wine step is bounded by timeout; every wait polls for its event.
 # Usage: bash test_wine_window.sh <folder of KSeF.exe and its DLLs> <repo root> [Linux KSeF]
 # Without the Linux program the purchases are compared with tests/data.
@@ -159,9 +163,10 @@ cp -r "$dist" "$tmp/prog"
 # Starts KSeF.exe under a locale in a working folder, on a company, as the
 # user $wine_user (Wine takes the profile's folder from $USER); sets $pid.
 wine_user=Łukasz
+ksef_exe=$tmp/prog/KSeF.exe
 start_ksef() { # name locale work-folder data-prefix start-month
   mkdir -p "$3"
-  (cd "$3" && LC_ALL=$2 USER=$wine_user LOGNAME=$wine_user exec timeout -k 10 900 "$wine" "$tmp/prog/KSeF.exe" x "$(winpath "$4")" "$5" \
+  (cd "$3" && LC_ALL=$2 USER=$wine_user LOGNAME=$wine_user exec timeout -k 10 900 "$wine" "$ksef_exe" x "$(winpath "$4")" "$5" \
     3330007771 "Firma Testowa") >"$tmp/ksef-$1.log" 2>&1 &
   pid=$!
 }
@@ -432,14 +437,76 @@ file_default_download d "$tmp/lukasz-downloads" 1
 end_window "$window" "$pid"
 step "filed from C:\users\Łukasz\Downloads"
 wait "$olena_prefix" || { cat "$tmp/prefix-olena.log"; fail "wineboot of the prefix of Олена"; }
-WINEPREFIX=$tmp/prefix-olena wine_user=Олена file_default_download e "$tmp/olena-downloads" 2
+# Installed for Олена alone, as the installer's default puts it.
+olena_home=$tmp/prefix-olena/drive_c/users/Олена
+olena_prog=$olena_home/AppData/Local/Programs/KSeF
+mkdir -p "$(dirname "$olena_prog")"
+cp -r "$dist" "$olena_prog"
+export WINEPREFIX=$tmp/prefix-olena
+wine_user=Олена
+ksef_exe=$olena_prog/KSeF.exe
+file_default_download e "$tmp/olena-downloads" 2
 we=$window
 e_pid=$pid
 wait_until 90 history_shows "$we" 12 " Folder pobranych ma w nazwie znaki spoza strony kodowej 1250:" \
   '    C:\users\?????\Downloads\' " Pilnuję go, ale KSeF.INI go nie zapisze." ||
   fail "the history does not say that KSeF.INI cannot keep the folder: [$history]"
-WINEPREFIX=$tmp/prefix-olena end_window "$we" "$e_pid"
 step "filed from C:\users\Олена\Downloads, and said that KSeF.INI cannot keep it"
+
+# The settings panel: a click on L1 opens the editor with its text selected;
+# another download folder is typed and confirmed. KSeF.INI is made beside
+# the program, in the folder CP1250 cannot name.
+[ ! -e "$olena_prog/KSeF.INI" ] || fail "a start made KSeF.INI: $(ls "$olena_prog")"
+mkdir -p "$tmp/olena-pobrane"
+p2x=$(right $((166 + 7)))
+p2y=$(bottom $((141 + 7)))
+click_form "$we" $((p2x + 6)) $((p2y + 8))
+wait_ticks "$we" 1 || fail "the window stopped ticking"
+xdotool type --delay 30 "$(winpath "$tmp/olena-pobrane")"
+click_form "$we" $((p2x + 240)) $((p2y + 38)) # BBpot
+ini_saved() {
+  local ini
+  [ -f "$olena_prog/KSeF.INI" ] || return 1
+  ini=$(tr -d '\r' <"$olena_prog/KSeF.INI")
+  grep -qxF "  3330007771  1" <<<"$ini" && grep -qF "  $(winpath "$tmp/olena-pobrane")" <<<"$ini"
+}
+wait_until 60 ini_saved || fail "KSeF.INI not saved in $olena_prog: $(ls "$olena_prog"; cat -v "$olena_prog/KSeF.INI" 2>&1)"
+end_window "$we" "$e_pid"
+# The next start reads it back: a download in the saved folder is filed.
+number=5213017228-20261121-00000000000F-03
+start_ksef f pl_PL.UTF-8 "$tmp/work-f" "$co/26/KSeF" 2611
+f_pid=$pid
+wait_for_new_window "$f_pid" || fail "no window for the saved settings"
+wf=$window
+{ printf '%%PDF-1.7\n'; head -c 50000 /dev/urandom; printf '\n%%%%EOF\n'; } >"$tmp/$number.pdf"
+cp "$tmp/$number.pdf" "$tmp/olena-pobrane/$number.pdf.part"
+mv "$tmp/olena-pobrane/$number.pdf.part" "$tmp/olena-pobrane/$number.pdf"
+wait_until 60 test -f "$co/26/KSeF/11/$number.PDF" -a ! -e "$tmp/olena-pobrane/$number.pdf" ||
+  fail "the saved download folder was not read back: $(ls -R "$tmp/olena-pobrane")"
+end_window "$wf" "$f_pid"
+step "KSeF.INI saved in and read back from C:\users\Олена\AppData\Local\Programs\KSeF"
+
+# The demo, in Олена's temporary folder: its table imported, its own invoice
+# filed, nothing made beside the program but the KSeF.INI saved above.
+prog_files=$(ls "$olena_prog" | sort)
+(cd "$tmp" && USER=Олена LOGNAME=Олена exec timeout -k 10 900 "$wine" "$ksef_exe" --demo) \
+  >"$tmp/ksef-demo.log" 2>&1 &
+demo_pid=$!
+wait_for_new_window "$demo_pid" || fail "no window of the demo"
+wd=$window
+case "$(caption "$wd")" in *DEMO*) ;; *) fail "the caption does not say DEMO: [$(caption "$wd")]" ;; esac
+# %TEMP% of the profile (Wine: C:\users\Олена\Temp).
+demo_dir=$(find "$olena_home" -maxdepth 4 -type d -name ksef-demo | head -1)
+[ -n "$demo_dir" ] || fail "no ksef-demo in the temporary folder of Олена"
+wait_until 120 test -f "$demo_dir/26/KSeF/12/5261040828-20261210-4F2A10B3C5D7-73.PDF" ||
+  fail "the demo filed nothing: $(find "$demo_dir" 2>&1 | head -20)"
+[ -f "$demo_dir/26/KSeF-Z.OKS" ] || fail "the demo imported no table"
+[ "$(ls "$olena_prog" | sort)" = "$prog_files" ] || fail "the demo made files beside the program"
+end_window "$wd" "$demo_pid"
+step "the demo ran in ${demo_dir#"$olena_home"/}, the temporary folder of Олена"
+export WINEPREFIX=$tmp/prefix
+wine_user=Łukasz
+ksef_exe=$tmp/prog/KSeF.exe
 
 # --- Printing: a company with 81 purchases of this month, three sheets.
 ym=$(date +%y%m)
