@@ -80,29 +80,7 @@ done
 
 (cd "$out" && zip -q -r -9 -X KSeF.zip KSeF)
 
-# The installer's lists: the files unpacked into the staging folder, every
-# file by its path in the folder, the subfolders (deepest last).
-version=$(sed -n 's/^project(KSeF VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-[[ $version =~ ^[0-9]+\.[0-9]+$ ]] || { echo "no version x.y in CMakeLists.txt's project()"; exit 1; }
-lists=$(mktemp -d)
-trap 'rm -rf "$lists"' EXIT
-{
-  echo 'SetOutPath "$INSTDIR\${STAGE}"'
-  find "$folder" -maxdepth 1 -type f | sort | sed 's/.*/File "&"/'
-  for sub in $(cd "$folder" && find . -mindepth 1 -type d | sed 's|^\./||' | sort); do
-    echo "SetOutPath \"\$INSTDIR\\\${STAGE}\\${sub//\//\\}\""
-    find "$folder/$sub" -maxdepth 1 -type f | sort | sed 's/.*/File "&"/'
-  done
-} >"$lists/in.nsh"
-(cd "$folder" && find . -type f | sed 's|^\./||' | sort) | while IFS= read -r f; do
-  echo "\${KSEF_FILE} \"${f//\//\\}\""
-done >"$lists/files.nsh"
-(cd "$folder" && find . -mindepth 1 -type d | sed 's|^\./||' | sort -r) | while IFS= read -r d; do
-  echo "\${KSEF_FOLDER} \"${d//\//\\}\""
-done >"$lists/folders.nsh"
-makensis -V2 -INPUTCHARSET UTF8 -DOUTFILE="$out/KSeF-instalator.exe" -DVERSION="$version" \
-  -DICON="$root/packaging/windows/KSeF.ico" -DFILES_IN="$lists/in.nsh" \
-  -DFILES="$lists/files.nsh" -DFOLDERS="$lists/folders.nsh" "$root/packaging/windows/KSeF.nsi"
+bash "$root/tools/make_installer.sh" "$folder" "$out/KSeF-instalator.exe"
 
 echo "portable folder: $folder ($(du -sh "$folder" | cut -f1))"
 echo "zip: $out/KSeF.zip ($(du -h "$out/KSeF.zip" | cut -f1))"

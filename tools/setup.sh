@@ -9,7 +9,7 @@ packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils socat
   locales stress-ng exfatprogs exfat-fuse
   g++-mingw-w64-x86-64-posix googletest wine64 qt6-base-dev-tools dpkg-dev
-  nsis zip unzip desktop-file-utils icoutils librsvg2-bin
+  nsis zip unzip desktop-file-utils icoutils librsvg2-bin libxml2-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,8 @@
 ;   makensis -INPUTCHARSET UTF8 -DOUTFILE=<installer> -DVERSION=<x.y> -DICON=<KSeF.ico>
 ;            -DFILES_IN=<File lines> -DFILES=<a KSEF_FILE line a file>
 ;            -DFOLDERS=<a KSEF_FOLDER line a subfolder> KSeF.nsi
+; (-DACCOUNT_TYPE=<User|Admin> stands in for the account's type in the tests,
+; where Wine's user is always an administrator.)
 ; The lists are written from the portable folder, so that the uninstaller
 ; removes exactly what was installed and nothing the user keeps beside the
 ; program, above all KSeF.INI.
@@ -12,6 +14,10 @@
 ; - for all users (an administrator): Program Files, whose folder only
 ;   administrators write, so nobody can put code beside the program; the
 ;   installer makes KSeF.INI and lets users write that one file.
+; A folder given with /D= wins over both ways' folders; a drive's root is
+; never one. A silent run beside an installation for all users updates that
+; one, as an administrator, and otherwise ends with EXIT_NEEDS_ADMIN: one
+; computer never gets two copies that each start.
 ; Files are unpacked into a staging folder first and swapped in only when all
 ; of them are there, and a running KSeF.exe of the folder is asked to end
 ; before anything is written: no install ends half old, half new.
@@ -38,15 +44,17 @@ AllowSkipFiles off
 !define STAGE "~KSeF-nowy"
 !define OLD "~KSeF-stary"
 !define SHORTCUT "KSeF (demo).lnk"
-; Windows' own exit codes: a file in use, and no administrator.
+; Windows' own exit codes: a file in use, no administrator, and a folder
+; that cannot be one (a drive's root).
 !define EXIT_IN_USE 32
 !define EXIT_NEEDS_ADMIN 740
+!define EXIT_BAD_FOLDER 161
 
 Name "KSeF"
 Caption "${DISPLAY_NAME}"
 BrandingText "KSeF ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$LOCALAPPDATA\Programs\KSeF"
+; No InstallDir: $INSTDIR is empty in .onInit unless /D= gave a folder.
 
 VIProductVersion "${VERSION}.0.0"
 VIFileVersion "${VERSION}.0.0"
@@ -74,6 +82,7 @@ Var ModeMine     ; the two choices of the first page
 Var ModeAll
 Var Busy         ; a file of the installation that a running program holds
 Var Failed       ; the file whose swap failed
+Var GivenFolder  ; the folder of /D=, empty without it
 
 ; Whether the command line asks for the installation for all users.
 !macro READ_MODE
@@ -96,8 +105,31 @@ Var Failed       ; the file whose swap failed
 !macroend
 
 !macro IS_ADMIN result
-  UserInfo::GetAccountType
-  Pop ${result}
+  !ifdef ACCOUNT_TYPE
+    StrCpy ${result} "${ACCOUNT_TYPE}"
+  !else
+    UserInfo::GetAccountType
+    Pop ${result}
+  !endif
+!macroend
+
+; Sets result to 1 when the folder is a drive's root ("C:", "C:\"), else 0.
+!macro IS_ROOT folder result
+  StrCpy $R9 "${folder}"
+  ${Do}
+    StrCpy $R8 $R9 1 -1
+    ${If} $R8 != "\"
+    ${AndIf} $R8 != "/"
+      ${Break}
+    ${EndIf}
+    StrCpy $R9 $R9 -1
+  ${Loop}
+  StrLen $R9 $R9
+  ${If} $R9 <= 2
+    StrCpy ${result} 1
+  ${Else}
+    StrCpy ${result} 0
+  ${EndIf}
 !macroend
 
 ; Sets $Busy to the first file of the installation that a running program
@@ -185,19 +217,45 @@ Var Failed       ; the file whose swap failed
 !macroend
 
 Function .onInit
+  StrCpy $GivenFolder $INSTDIR
+  ; NSIS takes no drive's root (nor a path that is not whole) for /D=: it
+  ; leaves $INSTDIR empty, and would install into the default folder, which
+  ; is not what was asked for. The command line as Windows keeps it still
+  ; holds /D=.
+  ${If} $GivenFolder == ""
+    System::Call 'kernel32::GetCommandLine() t .r0'
+    ClearErrors
+    ${GetOptionsS} $0 "/D=" $1
+    ${IfNot} ${Errors}
+      MessageBox MB_ICONSTOP "KSeF instaluje się do folderu, nie na cały dysk; /D= podaje pełną ścieżkę folderu ($1). Nic nie zainstalowano." /SD IDOK
+      SetErrorLevel ${EXIT_BAD_FOLDER}
+      Quit
+    ${EndIf}
+  ${EndIf}
   StrCpy $AllUsers 0
   !insertmacro READ_MODE
-  ; An earlier installation for all users is updated where it is.
+  ; An earlier installation for all users is updated where it is: offered
+  ; on the first page; silently, by an administrator alone, since a copy for
+  ; the user beside it would be a second program that starts.
   SetRegView 64
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $0 != ""
-  ${AndIfNot} ${Silent}
+  ${AndIf} ${FileExists} "$0\KSeF.exe"
     StrCpy $AllUsers 1
+    ${If} ${Silent}
+      !insertmacro IS_ADMIN $1
+      ${If} $1 != "admin"
+        MessageBox MB_ICONSTOP "KSeF jest zainstalowany dla wszystkich użytkowników komputera w folderze$\r$\n$0$\r$\nUaktualnia go administrator (instalator uruchomiony jako administrator). Nic nie zainstalowano." /SD IDOK
+        SetErrorLevel ${EXIT_NEEDS_ADMIN}
+        Quit
+      ${EndIf}
+    ${EndIf}
   ${EndIf}
   Call ChooseFolder
 FunctionEnd
 
-; The folder of an earlier installation of this way, else its default.
+; The folder of /D=, else the folder of an earlier installation of this way,
+; else its default.
 Function ChooseFolder
   !insertmacro USE_MODE
   ${If} $AllUsers == 1
@@ -207,7 +265,9 @@ Function ChooseFolder
     ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
     StrCpy $1 "$LOCALAPPDATA\Programs\KSeF"
   ${EndIf}
-  ${If} $0 != ""
+  ${If} $GivenFolder != ""
+    StrCpy $INSTDIR $GivenFolder
+  ${ElseIf} $0 != ""
     StrCpy $INSTDIR $0
   ${Else}
     StrCpy $INSTDIR $1
@@ -239,9 +299,14 @@ Function ModeLeave
   ${If} $0 == ${BST_CHECKED}
     !insertmacro IS_ADMIN $1
     ${If} $1 != "admin"
-      ; Started again with the administrator's rights, asked by Windows.
+      ; Started again with the administrator's rights, asked by Windows, and
+      ; with the folder of /D= (the last option, unquoted).
+      StrCpy $2 "/ALLUSERS"
+      ${If} $GivenFolder != ""
+        StrCpy $2 "/ALLUSERS /D=$GivenFolder"
+      ${EndIf}
       ClearErrors
-      ExecShell "runas" "$EXEPATH" "/ALLUSERS"
+      ExecShell "runas" "$EXEPATH" "$2"
       ${If} ${Errors}
         MessageBox MB_ICONEXCLAMATION "Bez uprawnień administratora można zainstalować KSeF tylko dla siebie."
         Abort
@@ -258,8 +323,8 @@ FunctionEnd
 ; The folder must be one the installer may write; a drive's root never is
 ; one (the uninstaller leaves the folder, and the root's rights are not ours).
 Function FolderLeave
-  StrLen $0 "$INSTDIR"
-  ${If} $0 <= 3
+  !insertmacro IS_ROOT "$INSTDIR" $0
+  ${If} $0 == 1
     MessageBox MB_ICONEXCLAMATION "Wybierz folder, nie cały dysk."
     Abort
   ${EndIf}
@@ -279,6 +344,13 @@ FunctionEnd
 
 Section "KSeF"
   !insertmacro USE_MODE
+  ; The folder page refuses a drive's root; /D= silently meets this instead.
+  !insertmacro IS_ROOT "$INSTDIR" $0
+  ${If} $0 == 1
+    MessageBox MB_ICONSTOP "KSeF instaluje się do folderu, nie na cały dysk ($INSTDIR). Nic nie zainstalowano." /SD IDOK
+    SetErrorLevel ${EXIT_BAD_FOLDER}
+    Quit
+  ${EndIf}
   ${If} $AllUsers == 1
     !insertmacro IS_ADMIN $0
     ${If} $0 != "admin"

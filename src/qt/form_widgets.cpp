@@ -124,6 +124,8 @@ void BevelPanel::setLook(Bevel outer, Bevel inner, int bevelWidth, int borderWid
 
 void BevelPanel::setCaption(const QString& caption) {
     if (caption_ == caption) return;
+    // A tooltip of the caption before is no longer true.
+    if (QToolTip::isVisible() && QToolTip::text() == caption_) QToolTip::hideText();
     caption_ = caption;
     update();
 }
@@ -156,6 +158,27 @@ QRect drawBevel(QPainter& p, QRect rect, Bevel bevel, int width) {
 
 } // namespace
 
+QRect BevelPanel::captionRect() const {
+    const int bevels = (outer_ != Bevel::None) + (inner_ != Bevel::None);
+    const int inset = bevels * bevelWidth_ + borderWidth_;
+    return rect().adjusted(inset, inset, -inset, -inset);
+}
+
+QString BevelPanel::shownCaption() const {
+    const QFontMetrics metrics(font());
+    const int room = captionRect().width();
+    if (metrics.horizontalAdvance(caption_) <= room) return caption_;
+    return metrics.elidedText(caption_, Qt::ElideRight, room - 2 * kButtonPadding);
+}
+
+bool BevelPanel::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    const QString shown = shownCaption();
+    if (shown == caption_) return QWidget::event(event);
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), caption_, this, rect());
+    return true;
+}
+
 void BevelPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), fill_.isValid() ? fill_ : palette().window().color());
@@ -165,7 +188,14 @@ void BevelPanel::paintEvent(QPaintEvent*) {
     if (caption_.isEmpty()) return;
     p.setPen(text_.isValid() ? text_ : palette().windowText().color());
     p.setFont(font());
-    p.drawText(inside, Qt::AlignCenter | Qt::TextSingleLine, caption_);
+    // Centred where it fits; else its beginning, from the left edge, so that
+    // what it says comes first.
+    const QString shown = shownCaption();
+    if (shown == caption_)
+        p.drawText(inside, Qt::AlignCenter | Qt::TextSingleLine, caption_);
+    else
+        p.drawText(inside.adjusted(kButtonPadding, 0, -kButtonPadding, 0),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 void BevelPanel::mouseReleaseEvent(QMouseEvent* event) {

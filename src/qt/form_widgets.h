@@ -48,7 +48,10 @@ class GlyphButton : public QPushButton {
     int spacing_;
 };
 
-// A panel: a filled rectangle with an outer and an inner bevel and a centred caption.
+// A panel: a filled rectangle with an outer and an inner bevel and a centred
+// caption. A caption wider than the panel (a message of the status line
+// naming a long path) shows its beginning, the end cut visibly, and whole in
+// its tooltip.
 class BevelPanel : public QWidget {
     Q_OBJECT
   public:
@@ -57,13 +60,18 @@ class BevelPanel : public QWidget {
     void setCaption(const QString& caption);
     void setColours(const QColor& fill, const QColor& text);
     QString caption() const { return caption_; }
+    // The caption as the panel shows it: whole where it fits, else cut.
+    QString shownCaption() const;
     std::function<void()> onClick;
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    QRect captionRect() const; // inside the bevels and the border
+
     Bevel outer_ = Bevel::Raised;
     Bevel inner_ = Bevel::None;
     int bevelWidth_ = 1;

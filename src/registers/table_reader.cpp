@@ -73,9 +73,30 @@ bool beginsWithForeignCountry(std::string_view cell) {
            cell[1] <= 'Z' && countryOf(cell.substr(0, 2)) == 0;
 }
 
+// " PLN" ends the amount cells and the headings of the amount columns; the
+// same letters elsewhere (a name "PLNET", an invoice number) are the text's own.
+std::string_view withoutPln(std::string_view cell) {
+    if (cell.size() >= 4 && cell.ends_with("PLN") &&
+        (cell[cell.size() - 4] == ' ' || cell[cell.size() - 4] == kNoBreakSpace))
+        cell.remove_suffix(4);
+    return cell;
+}
+
+// DD.MM.YYYY
+bool isDate(std::string_view cell) {
+    if (cell.size() != 10 || cell[2] != '.' || cell[5] != '.') return false;
+    for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
+        if (!isDigit(cell[i])) return false;
+    return true;
+}
+
 // The amount columns, in the order the checks name them.
 constexpr size_t kAmounts = 3;
 constexpr const char* kAmountNames[kAmounts] = {"netto", "brutto", "VAT"};
+
+std::string inQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 struct RowReader {
     CellReader& cells;
@@ -85,18 +106,30 @@ struct RowReader {
     const TableEvents& events;
     bool anyCell = false;
 
+    // Every cell read, with its column and where it begins, for what is said
+    // of a row that does not line up with the header.
+    struct Read {
+        size_t column;
+        std::string text;
+        size_t start;
+    };
+    std::vector<Read> read{};
+    size_t column = 0;
+
     // The cells of the row as the table shows them, for what is said of it.
-    std::string identity{};   // the identifier cell
-    std::string identifier{}; // what went into partyId before the field's cut
-    bool nameInPlace = false; // the name was taken for the identifier cell's
+    std::string identity{};     // the identifier cell
+    std::string identifier{};   // what went into partyId before the field's cut
+    bool prefixDropped = false; // its first two characters were taken for a country
+    bool nameInPlace = false;   // the name was taken for the identifier cell's
     std::string invoiceNo{};
-    std::string amounts[kAmounts]{}; // net, gross, VAT without " PLN"
+    std::string amounts[kAmounts]{};      // net, gross, VAT without " PLN"
     std::string plainAmounts[kAmounts]{}; // the same without grouping spaces
     bool amountRead[kAmounts] = {};
 
     std::string cell() {
         std::string c = cells.ReadCell();
         anyCell |= !c.empty();
+        if (!c.empty()) read.push_back({column, c, cells.cellStart()});
         return c;
     }
 
@@ -106,11 +139,11 @@ struct RowReader {
     // outside the EU has an identifier the rules take for a name.
     enum class Reading { Normal, Retail, NoName, Foreign };
 
-    TInvoice read(Reading reading) {
+    TInvoice readRow(Reading reading) {
         const bool retail = reading == Reading::Retail;
         TInvoice e{};
-        for (size_t i = 0; i < columns.size(); ++i) {
-            switch (columns[i]) {
+        for (column = 0; column < columns.size(); ++column) {
+            switch (columns[column]) {
             case Column::Identy: {
                 identity = cell();
                 if (retail) {
@@ -125,9 +158,10 @@ struct RowReader {
                     break;
                 }
                 const std::string id = identity.substr(0, 20);
-                identifier = id < "AA" ? id : std::string(piece(id, 2, std::string::npos));
+                prefixDropped = id >= "AA";
+                identifier = prefixDropped ? std::string(piece(id, 2, std::string::npos)) : id;
                 e.partyId.set(identifier);
-                if (id >= "AA") e.country = countryOf(id.substr(0, 2));
+                if (prefixDropped) e.country = countryOf(id.substr(0, 2));
                 break;
             }
             case Column::Nazwa:
@@ -139,6 +173,7 @@ struct RowReader {
                     e.partyName.set(identity);
                     e.partyId.set("DETAL");
                     identifier.clear();
+                    prefixDropped = false;
                     nameInPlace = true;
                 }
                 break;
@@ -171,7 +206,7 @@ struct RowReader {
                 e.sendMode.set(cell());
                 break;
             case Column::Other:
-                if (events.unknownColumn) events.unknownColumn(names[i]);
+                if (events.unknownColumn) events.unknownColumn(names[column]);
                 break;
             }
         }
@@ -179,7 +214,11 @@ struct RowReader {
     }
 
     std::string amount(size_t which) {
-        amounts[which] = cell();
+        const std::string whole = cell();
+        std::string_view shown = whole;
+        while (!shown.empty() && (shown.back() == ' ' || shown.back() == kNoBreakSpace))
+            shown.remove_suffix(1);
+        amounts[which] = withoutPln(shown);
         amountRead[which] = true;
         plainAmounts[which] = PlainAmount(amounts[which]);
         return plainAmounts[which];
@@ -199,7 +238,7 @@ struct RowReader {
             if (!amountRead[i]) continue;
             const std::string& plain = plainAmounts[i];
             const std::string what =
-                std::string("kwota ") + kAmountNames[i] + " \"" + amounts[i] + "\"";
+                std::string("kwota ") + kAmountNames[i] + " " + inQuotes(amounts[i]);
             if (!IsPlainAmount(plain)) return what + pl(" nie jest liczbą");
             if (plain.size() > sizeof e.gross.chars)
                 return what + pl(" nie mieści się w rejestrze");
@@ -208,21 +247,71 @@ struct RowReader {
             const std::string sum =
                 FormatAmount(ParseAmount(e.net.view()) + ParseAmount(e.vat.view()));
             if (sum.size() > sizeof e.gross.chars)
-                return "kwota brutto \"" + sum + pl("\" nie mieści się w rejestrze");
+                return "kwota brutto " + inQuotes(sum) + pl(" nie mieści się w rejestrze");
             e.gross.set(sum);
         }
         return {};
     }
 
-    // What of the row was shortened to its field, said with the row.
-    void noteShortened(const TInvoice& e, size_t row, std::vector<std::string>& notes) const {
-        if (identifier.size() > sizeof e.partyId.chars)
-            notes.push_back(capitalised(label(row)) + ": identyfikator \"" + identity +
-                            pl("\" skrócony do \"") + std::string(euPrefixOf(e.country)) +
-                            e.partyId.str() + "\".");
+    // What of the row the register holds otherwise than the table shows it,
+    // said with the row: an identifier without its country or shortened to
+    // its field, an invoice number shortened.
+    void noteChanged(const TInvoice& e, size_t row, std::vector<std::string>& notes) const {
+        const std::string shown = std::string(euPrefixOf(e.country)) + e.partyId.str();
+        if (prefixDropped && e.country == 0)
+            notes.push_back(capitalised(label(row)) + ": identyfikator " + inQuotes(identity) +
+                            " zapisany jako " + inQuotes(shown) + ", bez kraju: " +
+                            inQuotes(identity.substr(0, 2)) + pl(" nie jest prefiksem kraju UE."));
+        else if (identifier.size() > sizeof e.partyId.chars)
+            notes.push_back(capitalised(label(row)) + ": identyfikator " + inQuotes(identity) +
+                            pl(" skrócony do ") + inQuotes(shown) + ".");
         if (invoiceNo.size() > sizeof e.invoiceNo.chars)
-            notes.push_back(capitalised(label(row, false)) + ": numer faktury \"" + invoiceNo +
-                            pl("\" skrócony do \"") + e.invoiceNo.str() + "\".");
+            notes.push_back(capitalised(label(row, false)) + ": numer faktury " +
+                            inQuotes(invoiceNo) + pl(" skrócony do ") +
+                            inQuotes(e.invoiceNo.str()) + ".");
+    }
+
+    // The first cell of a row that does not line up with the header, said as
+    // what its column expected; else the cell the row took from the next line,
+    // or the first one it left on its own.
+    std::string outOfLine(size_t lineEnd, const std::vector<std::string>& headings) const {
+        for (const Read& r : read) {
+            switch (columns[r.column]) {
+            case Column::KsefNo:
+                if (!WellFormedKsefNumber(r.text))
+                    return "nieczytelny numer KSeF " + inQuotes(r.text);
+                break;
+            case Column::IssueDate:
+            case Column::KsefDate:
+            case Column::Received:
+                if (!isDate(r.text)) {
+                    const Column c = columns[r.column];
+                    return std::string(c == Column::IssueDate  ? pl("zła data wystawienia ")
+                                       : c == Column::KsefDate ? pl("zła data zapisu w KSeF ")
+                                                               : pl("zła data otrzymania ")) +
+                           inQuotes(r.text);
+                }
+                break;
+            case Column::Net:
+            case Column::Gross:
+            case Column::Vat: {
+                const size_t which = columns[r.column] == Column::Net     ? 0
+                                     : columns[r.column] == Column::Gross ? 1
+                                                                          : 2;
+                if (!IsPlainAmount(plainAmounts[which]))
+                    return pl("zła kwota ") + kAmountNames[which] + " " + inQuotes(r.text);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        for (const Read& r : read)
+            if (r.start > lineEnd)
+                return pl("brak komórki w kolumnie ") + inQuotes(headings[r.column]);
+        CellReader rest = cells;
+        const std::string extra = rest.ReadCell();
+        return pl("nadmiarowa komórka ") + inQuotes(extra);
     }
 
     static std::string capitalised(std::string text) {
@@ -253,6 +342,20 @@ TableReading refused(char kind, std::string message) {
     return r;
 }
 
+// Headings the reader does not know read no cell, so that the cells of the
+// rows shift: a table refused for a row names them first, as their cause.
+std::string unknownHeadings(const std::vector<Column>& columns,
+                            const std::vector<std::string>& headings) {
+    std::string named;
+    size_t count = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i] != Column::Other) continue;
+        named += (count++ ? ", " : "") + inQuotes(headings[i]);
+    }
+    if (count == 0) return {};
+    return (count == 1 ? "Nieznana kolumna " : "Nieznane kolumny ") + named + "; ";
+}
+
 } // namespace
 
 std::string CellReader::ReadCell() {
@@ -266,13 +369,17 @@ std::string CellReader::ReadCell() {
         if (end == std::string_view::npos) end = window.size();
         if (end > kCellLimit) tooLong_ = true;
         std::string cell = cut(window.substr(0, end));
-        size_t suffix =
-            std::min(cell.find(" PLN"), cell.find(std::string(1, kNoBreakSpace) + "PLN"));
-        if (suffix != std::string::npos) cell.erase(suffix, 4);
+        cellStart_ = position_;
         position_ = std::min(position_ + end + 1, text_.size());
         if (cell == "check_box" || cell == "build") continue;
         return cell;
     }
+}
+
+size_t CellReader::lineEnd() const {
+    CellReader next = *this;
+    if (next.ReadCell().empty()) return text_.size();
+    return std::min(text_.find("\r\n", next.cellStart_), text_.size());
 }
 
 bool CellReader::atRowEnd() const {
@@ -363,19 +470,27 @@ TableReading ReadTable(std::string_view text, char kind, const std::string& comp
     if (headerLine.size() > CellReader::kCellLimit)
         return refused(kind, pl("Nagłówek tabeli KSeF za długi, tabela pominięta."));
 
-    std::vector<std::string> names;
+    std::vector<std::string> headings;
     CellReader header(headerLine);
     do {
-        names.push_back(header.ReadCell());
-    } while (header.left() > 0 && names.size() <= kMaxColumns);
-    if (names.size() > kMaxColumns)
+        headings.push_back(header.ReadCell());
+    } while (header.left() > 0 && headings.size() <= kMaxColumns);
+    if (headings.size() > kMaxColumns)
         return refused(kind, pl("Tabela KSeF ma ponad 20 kolumn, tabela pominięta."));
+    std::vector<std::string> names;
     std::vector<Column> columns;
-    for (std::string& name : names) {
-        name = name.substr(0, 6);
-        columns.push_back(columnOf(name));
+    for (const std::string& heading : headings) {
+        names.push_back(std::string(withoutPln(heading).substr(0, 6)));
+        columns.push_back(columnOf(names.back()));
     }
     if (events.headerRead) events.headerRead();
+    const std::string unknown = unknownHeadings(columns, headings);
+    const auto refusedRow = [&](const RowReader& reader, size_t row, bool withInvoice,
+                                const std::string& why) {
+        std::string label = reader.label(row, withInvoice);
+        if (unknown.empty()) label = RowReader::capitalised(label);
+        return refused(kind, unknown + label + ": " + why + pl(", tabela pominięta."));
+    };
 
     TableReading result;
     result.kind = kind;
@@ -389,7 +504,8 @@ TableReading ReadTable(std::string_view text, char kind, const std::string& comp
         RowReader foreign{cells, names, columns, kind, events};
         const RowReader* chosen = &normal;
         const size_t start = cells.position();
-        TInvoice entry = normal.read(Reading::Normal);
+        const size_t lineEnd = cells.lineEnd();
+        TInvoice entry = normal.readRow(Reading::Normal);
         if (!WellFormedKsefNumber(entry.ksefNo.view())) {
             // Read shifted by a missing cell? Then another reading finds the
             // number where it belongs.
@@ -399,7 +515,7 @@ TableReading ReadTable(std::string_view text, char kind, const std::string& comp
             const Reading again =
                 LooksLikeTaxIdentifier(cells.ReadCell()) ? Reading::NoName : Reading::Retail;
             cells.rewind(start);
-            TInvoice candidate = other.read(again);
+            TInvoice candidate = other.readRow(again);
             bool found = WellFormedKsefNumber(candidate.ksefNo.view());
             if (found) {
                 entry = candidate;
@@ -408,7 +524,7 @@ TableReading ReadTable(std::string_view text, char kind, const std::string& comp
                 // The identifier of a party outside the EU, when every later
                 // cell of the row then stands in its place.
                 cells.rewind(start);
-                candidate = foreign.read(Reading::Foreign);
+                candidate = foreign.readRow(Reading::Foreign);
                 found =
                     WellFormedKsefNumber(candidate.ksefNo.view()) || (!inPlace && cells.atRowEnd());
                 if (found) {
@@ -418,9 +534,8 @@ TableReading ReadTable(std::string_view text, char kind, const std::string& comp
             }
             if (!found) {
                 if (normal.nameInPlace && !inPlace)
-                    return refused(kind, RowReader::capitalised(normal.label(row, false)) +
-                                             ": nieczytelny identyfikator \"" + normal.identity +
-                                             pl("\", tabela pominięta."));
+                    return refusedRow(normal, row, false,
+                                      "nieczytelny identyfikator " + inQuotes(normal.identity));
                 cells.rewind(after);
             }
         }
@@ -429,6 +544,11 @@ TableReading ReadTable(std::string_view text, char kind, const std::string& comp
         if (!normal.anyCell) break; // only line ends left: no row
         finishRow(entry);
         ++result.rowsRead;
+        // A row that ends before its line does, or takes cells of the next
+        // line, is not the row the table shows; nor are the rows after it.
+        const bool lined = cells.position() <= lineEnd + 1 && cells.atRowEnd();
+        if (kept.size() < kMaxNewRows && !lined)
+            return refusedRow(*chosen, row, false, chosen->outOfLine(lineEnd, headings));
         if (kind == 'S' && (companyNip.empty() || !entry.ksefNo.view().starts_with(companyNip))) {
             result.outcome = TableOutcome::Foreign;
             return result;
@@ -437,16 +557,15 @@ TableReading ReadTable(std::string_view text, char kind, const std::string& comp
             if (!validMonthDigits(entry.ksefDate.view())) {
                 // Its invoice number is its own only where the row is in place.
                 const bool inPlace = WellFormedKsefNumber(entry.ksefNo.view());
-                return refused(kind, RowReader::capitalised(chosen->label(row, inPlace)) +
-                                         pl(": zła data zapisu w KSeF \"") + entry.ksefDate.str() +
-                                         pl("\", tabela pominięta."));
+                return refusedRow(*chosen, row, inPlace,
+                                  pl("zła data zapisu w KSeF ") + inQuotes(entry.ksefDate.str()));
             }
             const std::string why = chosen->unstorable(entry);
             if (!why.empty()) {
                 result.refusedRows.push_back("Odrzucony " + chosen->label(row) + ": " + why + ".");
                 continue;
             }
-            chosen->noteShortened(entry, row, result.notes);
+            chosen->noteChanged(entry, row, result.notes);
             entry.mark = 1;
             kept.push_back(entry);
         }

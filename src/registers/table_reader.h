@@ -16,9 +16,13 @@ class CellReader {
   public:
     explicit CellReader(std::string_view rest) : text_(rest) {}
 
-    // The next non-empty cell, cut to 250 characters, without its " PLN";
+    // The next non-empty cell, cut to 250 characters, as the table shows it;
     // "check_box" and "build" are passed over. Empty when the rest is.
     std::string ReadCell();
+    // Where the cell read last begins.
+    size_t cellStart() const { return cellStart_; }
+    // Where the line of the next cell ends (its CR LF), or the end of the rest.
+    size_t lineEnd() const;
 
     // A cell was longer than the reader takes: the table is refused.
     bool tooLong() const { return tooLong_; }
@@ -35,6 +39,7 @@ class CellReader {
   private:
     std::string_view text_;
     size_t position_ = 0;
+    size_t cellStart_ = 0;
     bool tooLong_ = false;
 };
 

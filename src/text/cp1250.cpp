@@ -35,8 +35,23 @@ std::string narrow(const std::wstring& w, unsigned codePage) {
     return s;
 }
 
+// A character outside the BMP is two UTF-16 units, and Windows would write
+// a '?' for each: it is one character, one '?', as iconv writes it.
 std::string convertToCp1250(std::string_view utf8) {
-    return narrow(widen(utf8, CP_UTF8), 1250);
+    std::wstring w = widen(utf8, CP_UTF8);
+    const auto high = [](wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    const auto low = [](wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    size_t out = 0;
+    for (size_t i = 0; i < w.size(); ++i, ++out) {
+        if (high(w[i]) && i + 1 < w.size() && low(w[i + 1])) {
+            w[out] = L'?';
+            ++i;
+        } else {
+            w[out] = w[i];
+        }
+    }
+    w.resize(out);
+    return narrow(w, 1250);
 }
 } // namespace
 

@@ -295,6 +295,81 @@ TEST_F(WindowTest, LongHistoryLinesCanBeReadToTheirEnd) {
     EXPECT_FALSE(QToolTip::isVisible());
 }
 
+// A message wider than the status line shows its beginning from the left
+// edge, its end cut visibly, and whole in its tooltip; a short one stays
+// centred, with no tooltip.
+TEST_F(WindowTest, TheStatusLineShowsAMessagesBeginning) {
+    start();
+    window->tick();
+    auto* status = widget<BevelPanel>("Psta");
+    ASSERT_NE(status, nullptr);
+    // The columns of the panel's image that carry the caption's ink.
+    const auto inked = [status] {
+        const QImage image = status->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        int first = -1, last = -1;
+        for (int x = int(3 * ratio); x < image.width() - int(3 * ratio); ++x)
+            for (int y = int(4 * ratio); y < image.height() - int(4 * ratio); ++y)
+                if (QColor(image.pixel(x, y)).red() < 200 &&
+                    QColor(image.pixel(x, y)).blue() < 80) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        return std::pair{first / ratio, (image.width() - 1 - last) / ratio};
+    };
+    // A tooltip goes a moment after it is told to.
+    const auto tooltipGoes = [] {
+        const QDeadlineTimer deadline(10000);
+        while (QToolTip::isVisible() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return !QToolTip::isVisible();
+    };
+    const auto tooltipOver = [status] {
+        const QPoint at = status->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, status->mapToGlobal(at));
+        QCoreApplication::sendEvent(status, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+
+    const std::string message = pl("Brak dostępu do folderu pobieranych faktur ") + "C:" + kSep +
+                                "Users" + kSep + "biuro" + kSep + "AppData" + kSep + "Local" +
+                                kSep + "Programs" + kSep + "KSeF" + kSep + "Pobrane" + kSep;
+    ShowStatus(app(), message);
+    window->sync();
+    const QString whole = toQString(message);
+    ASSERT_EQ(status->caption(), whole);
+    ASSERT_GT(status->fontMetrics().horizontalAdvance(whole), status->width());
+    const QString shown = status->shownCaption();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8("Brak dostępu do folderu")));
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->width());
+    const auto [leftOfLong, rightOfLong] = inked();
+    EXPECT_GE(leftOfLong, 0);
+    EXPECT_LE(leftOfLong, 8) << "the message's beginning stands at the left edge";
+    EXPECT_EQ(tooltipOver(), whole);
+    // A longer message that begins the same shows the same beginning in the
+    // same place.
+    const QImage before = status->grab().toImage();
+    ShowStatus(app(), message + "Faktury" + kSep + "2026" + kSep + "grudzien" + kSep);
+    window->sync();
+    const QImage after = status->grab().toImage();
+    EXPECT_TRUE(tooltipGoes()) << "the tooltip of the message before went with it";
+    const QRect beginning(0, 0, before.width() / 2, before.height());
+    EXPECT_EQ(before.copy(beginning), after.copy(beginning));
+
+    ShowStatus(app(), "OK");
+    window->sync();
+    EXPECT_TRUE(tooltipGoes()) << "the long message's tooltip went with it";
+    EXPECT_EQ(status->shownCaption(), QStringLiteral("OK"));
+    const auto [left, right] = inked();
+    EXPECT_GT(left, status->width() / 3);
+    EXPECT_LE(std::abs(left - right), 3) << "a short message stays centred";
+    tooltipOver();
+    EXPECT_TRUE(tooltipGoes()) << "a message shown whole has no tooltip";
+}
+
 // Records which handler ran and what the model held when it ran.
 struct Recorder {
     std::vector<std::string> calls;

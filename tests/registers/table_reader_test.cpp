@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "registers/table_test_util.h"
 
@@ -14,12 +15,13 @@ using test::Row;
 using test::sale;
 using test::table;
 
+// A cell comes as the table shows it: " PLN" is the amounts' to drop.
 TEST(CellReader, SkipsEmptyCellsCheckBoxesAndActions) {
     CellReader r("check_box\t\tA\t\t B \r\nbuild\tC PLN\r\n\r\nD\xA0PLN\tE");
     std::vector<std::string> cells;
     for (std::string c = r.ReadCell(); !c.empty(); c = r.ReadCell())
         cells.push_back(c);
-    EXPECT_EQ(cells, (std::vector<std::string>{"A", " B ", "C", "D", "E"}));
+    EXPECT_EQ(cells, (std::vector<std::string>{"A", " B ", "C PLN", "D\xA0PLN", "E"}));
     EXPECT_FALSE(r.tooLong());
 }
 
@@ -244,6 +246,37 @@ TEST(ReadTable, AmountsAndTheGrossFallback) {
     }
 }
 
+// " PLN" goes where it ends an amount cell or a heading; the same letters in
+// a name or an invoice number are the text's own.
+TEST(ReadTable, PlnIsDroppedOnlyWhereItEndsAnAmount) {
+    struct Case {
+        std::string name, invoiceNo, net, storedNet;
+    } cases[] = {
+        {"Firma PLNET Sp. z o.o.", "FV PLN/1", "100,00 PLN", "100,00"},
+        {"Kantor PLN", "PLN 7", "100,00\xA0PLN", "100,00"},
+        {"PLN Serwis", "12 PLN", "1 250,00 PLN ", "1250,00"},
+        {"Dom PLNu", "A/PLN", "100,00", "100,00"},
+    };
+    for (const Case& c : cases) {
+        Row r = purchase("10.12.2026", 1);
+        r.name = c.name;
+        r.invoiceNo = c.invoiceNo;
+        r.net = c.net;
+        TableReading t = ReadTable(table('Z', {r}), 'Z', "");
+        ASSERT_EQ(t.NewRows.size(), 1u) << c.name << " " << t.refusal;
+        EXPECT_EQ(t.NewRows[0].partyName.str(), c.name);
+        EXPECT_EQ(t.NewRows[0].invoiceNo.str(), c.invoiceNo);
+        EXPECT_EQ(t.NewRows[0].net.str(), c.storedNet) << c.net;
+    }
+    // Not at the end, "PLN" is no suffix: the cell is no amount.
+    Row odd = purchase("10.12.2026", 1);
+    odd.net = "12 PLN 50";
+    TableReading t = ReadTable(table('Z', {odd}), 'Z', "");
+    EXPECT_EQ(t.refusedRows,
+              std::vector<std::string>{pl(
+                  "Odrzucony wiersz 1, faktura FV/1: kwota netto \"12 PLN 50\" nie jest liczbą.")});
+}
+
 // A table as the clipboard hands it over: Unicode converted to CP1250.
 std::string fromUnicode(const std::string& utf8) {
     return toCp1250(utf8);
@@ -288,6 +321,11 @@ TEST(ReadTable, ARowWithAnAmountItCannotStoreIsRefusedByName) {
         {"gross", "1,234.56", "kwota brutto \"1,234.56\" nie jest liczbą"},
         {"net", "12 ab", "kwota netto \"12 ab\" nie jest liczbą"},
         {"vat", "x", "kwota VAT \"x\" nie jest liczbą"},
+        {"net", "-", "kwota netto \"-\" nie jest liczbą"},
+        {"gross", "- PLN", "kwota brutto \"-\" nie jest liczbą"},
+        {"vat", "12,", "kwota VAT \"12,\" nie jest liczbą"},
+        {"net", ",50", "kwota netto \",50\" nie jest liczbą"},
+        {"gross", "-,50", "kwota brutto \"-,50\" nie jest liczbą"},
         {"gross", "1\u200B234,00", "kwota brutto \"1?234,00\" nie jest liczbą"},
         {"net", "\u2212100,00", "kwota netto \"?100,00\" nie jest liczbą"},
         {"net", "10 000 000,00", "kwota netto \"10 000 000,00\" nie mieści się w rejestrze"},
@@ -353,7 +391,6 @@ TEST(ReadTable, IdentifiersLongerThanTheRecordAreNamed) {
         {"SE556012579001", "5560125790", 27, "SE5560125790"},
         {"NL123456789B01", "123456789B", 20, "NL123456789B"},
         {"12345678901", "1234567890", 0, "1234567890"},
-        {"NO123456789MVA", "123456789M", 0, "123456789M"},
         {"DE123456789", "123456789", 10, ""},
         {"ATU12345678", "U12345678", 1, ""},
         {"5261040828", "5261040828", 0, ""},
@@ -372,6 +409,56 @@ TEST(ReadTable, IdentifiersLongerThanTheRecordAreNamed) {
                             pl("\" skrócony do \"") + c.shown + "\".");
         EXPECT_EQ(t.notes, notes) << c.id;
     }
+}
+
+// Two letters that are no EU prefix are not kept in the register, which
+// holds a country only by its EU prefix: the history says what was stored.
+TEST(ReadTable, AnIdentifierStoredWithoutItsPrefixIsNamed) {
+    struct Case {
+        std::string id, partyId;
+        int country;
+        std::string note; // empty: stored as shown
+    } cases[] = {
+        {"GB123456789", "123456789", 0,
+         "identyfikator \"GB123456789\" zapisany jako \"123456789\", bez kraju: \"GB\" nie "
+         "jest prefiksem kraju UE."},
+        {"UA1234567890", "1234567890", 0,
+         "identyfikator \"UA1234567890\" zapisany jako \"1234567890\", bez kraju: \"UA\" nie "
+         "jest prefiksem kraju UE."},
+        {"NO123456789MVA", "123456789M", 0,
+         "identyfikator \"NO123456789MVA\" zapisany jako \"123456789M\", bez kraju: \"NO\" nie "
+         "jest prefiksem kraju UE."},
+        {"CZ27082440", "27082440", 5, ""},
+        {"XI123456789", "123456789", 28, ""},
+        {"5261040828", "5261040828", 0, ""},
+    };
+    for (const Case& c : cases) {
+        for (bool withName : {true, false}) { // a buyer may have no name
+            Row r = sale("10.12.2026", 1, c.id);
+            if (!withName) r.name.clear();
+            TableReading t = ReadTable(table('S', {r, sale("09.12.2026", 2)}), 'S', "3330007771");
+            ASSERT_EQ(t.NewRows.size(), 2u) << c.id << " " << t.refusal;
+            EXPECT_EQ(t.NewRows[1].partyId.str(), c.partyId) << c.id;
+            EXPECT_EQ(t.NewRows[1].country, c.country) << c.id;
+            std::vector<std::string> notes;
+            if (!c.note.empty()) notes.push_back(pl("Wiersz 1, faktura FV/1: ") + pl(c.note));
+            EXPECT_EQ(t.notes, notes) << c.id;
+        }
+    }
+}
+
+// The register holds 20 characters of an invoice number.
+TEST(ReadTable, AnInvoiceNumberLongerThanTheRecordIsNamed) {
+    Row r = purchase("10.12.2026", 1);
+    r.invoiceNo = "FV/2026/12/000123/KOREKTA";
+    TableReading t = ReadTable(table('Z', {r, purchase("09.12.2026", 2)}), 'Z', "");
+    ASSERT_EQ(t.NewRows.size(), 2u);
+    EXPECT_EQ(t.NewRows[1].invoiceNo.str(), "FV/2026/12/000123/KO");
+    EXPECT_EQ(t.notes, std::vector<std::string>{pl("Wiersz 1: numer faktury "
+                                                   "\"FV/2026/12/000123/KOREKTA\" skrócony do "
+                                                   "\"FV/2026/12/000123/KO\".")});
+    r.invoiceNo = "FV/2026/12/000123/KO"; // 20: whole
+    EXPECT_TRUE(ReadTable(table('Z', {r}), 'Z', "").notes.empty());
 }
 
 // A seller outside the EU whose identifier begins with two letters that are
@@ -440,7 +527,8 @@ TEST(ReadTable, AnUnreadableRowIsNamedWithItsCell) {
         pl("Wiersz 2, faktura FV/2: zła data zapisu w KSeF \"10.19.2026\", tabela pominięta."));
 }
 
-// The cells shift, and the shifted rows have no valid date: refused.
+// An unknown heading reads no cell: the cells shift, and the table is
+// refused naming that heading.
 TEST(ReadTable, UnknownColumnsReadNoCell) {
     Row r = purchase("10.12.2026", 1);
     std::string head = test::header('Z');
@@ -454,6 +542,65 @@ TEST(ReadTable, UnknownColumnsReadNoCell) {
         EXPECT_EQ(name, "Numer ");
     EXPECT_EQ(t.outcome, TableOutcome::OutOfLimits);
     EXPECT_TRUE(t.NewRows.empty());
+    EXPECT_EQ(t.refusal, pl("Nieznana kolumna \"Numer KSeF\"; wiersz 1: zła data wystawienia "
+                            "\"FV/1\", tabela pominięta."));
+}
+
+// A row whose cells do not line up with the header (a tab inside a cell, a
+// cell missing, an extra column) is refused with the table, naming the row
+// and the cell where the row stops making sense, not a later row.
+TEST(ReadTable, ARowOutOfLineIsNamedWhereItGoesWrong) {
+    const auto rows = [](char kind) {
+        return kind == 'Z' ? std::vector<Row>{purchase("11.12.2026", 1), purchase("10.12.2026", 2),
+                                              purchase("09.12.2026", 3)}
+                           : std::vector<Row>{sale("11.12.2026", 1), sale("10.12.2026", 2),
+                                              sale("09.12.2026", 3)};
+    };
+    struct Case {
+        std::string what;
+        char kind;
+        std::function<void(std::vector<Row>&, std::string& head)> change;
+        std::string refusal;
+    } cases[] = {
+        {"a tab in a name", 'Z', [](auto& r, auto&) { r[0].name = "Firma\tSp. z o.o."; },
+         "Wiersz 1: nieczytelny numer KSeF \"Sp. z o.o.\""},
+        {"a tab in a name of a sale", 'S', [](auto& r, auto&) { r[1].name = "Firma\tSp. z o.o."; },
+         "Wiersz 2: nieczytelny numer KSeF \"Sp. z o.o.\""},
+        {"a tab in an invoice number", 'Z', [](auto& r, auto&) { r[0].invoiceNo = "FV\t1"; },
+         "Wiersz 1: zła data wystawienia \"1\""},
+        {"a tab in the mode", 'Z', [](auto& r, auto&) { r[1].mode = "On\tline"; },
+         "Wiersz 2: nadmiarowa komórka \"line\""},
+        {"no date of receipt", 'Z', [](auto& r, auto&) { r[0].received.clear(); },
+         "Wiersz 1: zła data otrzymania \"100,00\""},
+        {"no mode", 'Z', [](auto& r, auto&) { r[1].mode.clear(); },
+         "Wiersz 2: brak komórki w kolumnie \"Tryb wysyłki\""},
+        {"a currency column", 'Z',
+         [](auto& r, auto& head) {
+             head += "\tWaluta";
+             for (Row& row : r)
+                 row.mode += "\tPLN";
+         },
+         "Nieznana kolumna \"Waluta\"; wiersz 1: nadmiarowa komórka \"PLN\""},
+        {"a currency column in the middle", 'S',
+         [](auto& r, auto& head) {
+             head.replace(head.find("Netto"), 0, "Waluta\t");
+             for (Row& row : r)
+                 row.ksefDate += "\tPLN";
+         },
+         "Nieznana kolumna \"Waluta\"; wiersz 1: zła kwota netto \"PLN\""},
+    };
+    for (const Case& c : cases) {
+        std::vector<Row> r = rows(c.kind);
+        std::string head = test::header(c.kind);
+        c.change(r, head);
+        for (Row& row : r)
+            for (std::string* cell : {&row.name, &row.mode})
+                *cell = pl(*cell);
+        TableReading t = ReadTable(table(c.kind, r, head), c.kind, "3330007771");
+        EXPECT_EQ(t.outcome, TableOutcome::OutOfLimits) << c.what;
+        EXPECT_TRUE(t.NewRows.empty()) << c.what;
+        EXPECT_EQ(t.refusal, pl(c.refusal + ", tabela pominięta.")) << c.what;
+    }
 }
 
 TEST(ReadTable, FiftyOneRowsAreKept) {

@@ -7,7 +7,9 @@
 # every time, also when the window manager is busy as the program starts.
 # Last, once more beside a taskbar 48 pixels high (Windows 11's) at the
 # bottom of the screen: the frame must end above it, in the work area that
-# the window manager names.
+# the window manager names; and once beside a panel along the top and a
+# taskbar on the left edge: the frame must begin below and beside them, as
+# the work area that Qt reports from the window manager says.
 # Usage: bash test_window_openbox.sh <path of KSeF> <source dir> [starts]
 set -uo pipefail
 ksef=$(realpath "$1")
@@ -18,7 +20,8 @@ for tool in Xvfb openbox xdotool xwininfo xprop xmessage; do
 done
 
 tmp=$(mktemp -d)
-xvfb= manager= app= taskbar=
+xvfb= manager= app=
+panels=()
 stop() { # pid...
   for p in "$@"; do
     [ -n "$p" ] || continue
@@ -27,7 +30,7 @@ stop() { # pid...
   done
 }
 cleanup() {
-  stop "$app" "$taskbar" "$manager" "$xvfb"
+  stop "$app" "${panels[@]}" "$manager" "$xvfb"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -61,29 +64,43 @@ manager_ready() {
   return 1
 }
 
-# A taskbar: a window along the bottom edge that reserves its height there
-# (a strut). The window manager leaves it out of the work area it names.
-start_taskbar() { # height
-  local id="" area
-  xmessage -name ksef-taskbar -geometry "1280x$1+0+$((screen_height - $1))" pasek \
-    >/dev/null 2>&1 &
-  taskbar=$!
+# A panel: a window along an edge that reserves its room there (a strut).
+# The window manager leaves it out of the work area it names.
+start_panel() { # name geometry strut(left, right, top, bottom and their spans)
+  local id=""
+  xmessage -name "$1" -geometry "$2" pasek >/dev/null 2>&1 &
+  panels+=($!)
   for _ in $(seq 1 300); do
-    id=$(xdotool search --classname ksef-taskbar 2>/dev/null | head -1)
+    id=$(xdotool search --classname "$1" 2>/dev/null | head -1)
     [ -n "$id" ] && break
     sleep 0.1
   done
   [ -n "$id" ] || return 1
-  xprop -id "$id" -f _NET_WM_STRUT_PARTIAL 32c \
-    -set _NET_WM_STRUT_PARTIAL "0, 0, 0, $1, 0, 0, 0, 0, 0, 0, 0, 1279"
+  xprop -id "$id" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "$3"
+}
+# Waits until the window manager names the work area.
+work_area_is() { # "left, top, width, height"
+  local area
   for _ in $(seq 1 300); do
-    # One area a desktop; the taskbar stands on the first, the current one.
+    # One area a desktop; the panels stand on the first, the current one.
     area=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= //p' | cut -d, -f1-4)
-    [ "$area" = "0, 0, 1280, $((screen_height - $1))" ] && return 0
+    [ "$area" = "$1" ] && return 0
     sleep 0.1
   done
-  echo "work area: $area" >&2
+  echo "work area: $area, not $1" >&2
   return 1
+}
+start_taskbar() { # height
+  start_panel ksef-taskbar "1280x$1+0+$((screen_height - $1))" \
+    "0, 0, 0, $1, 0, 0, 0, 0, 0, 0, 0, 1279" &&
+    work_area_is "0, 0, 1280, $((screen_height - $1))"
+}
+# A panel along the top, 30 pixels high, and a taskbar on the left, 60 wide.
+start_top_and_left_panels() {
+  start_panel ksef-top "1280x30+0+0" "0, 0, 30, 0, 0, 0, 0, 0, 0, 1279, 0, 0" &&
+    start_panel ksef-left "60x$((screen_height - 30))+0+30" \
+      "60, 0, 0, 0, 30, $((screen_height - 1)), 0, 0, 0, 0, 0, 0" &&
+    work_area_is "60, 30, 1220, $((screen_height - 30))"
 }
 
 # The window tests under openbox.
@@ -106,13 +123,16 @@ mkdir -p "$tmp/run/26"
 cd "$tmp/run"
 screen_height=1024
 placed=0
-for n in $(seq 1 $((starts + 1))); do
+for n in $(seq 1 $((starts + 2))); do
   start_manager
   manager_ready || fail "openbox did not start"
   expected="1,1 height $((screen_height - 29))"
-  if [ "$n" -gt "$starts" ]; then
+  if [ "$n" -eq $((starts + 1)) ]; then
     start_taskbar 48 || fail "start $n: no taskbar"
     expected="1,1 height $((screen_height - 48 - 2))"
+  elif [ "$n" -eq $((starts + 2)) ]; then
+    start_top_and_left_panels || fail "start $n: no panels along the top and the left"
+    expected="61,31 height $((screen_height - 30 - 2))"
   fi
   busy=$([ "$n" -eq "$starts" ] && echo 1)
   [ -n "$busy" ] && kill -STOP "$manager"
@@ -168,8 +188,10 @@ for n in $(seq 1 $((starts + 1))); do
     [ "$(frame)" = "$expected" ] || fail "start $n, $when: frame at $(frame), not at $expected"
   done
   placed=$((placed + 1))
-  stop "$app" "$taskbar" "$manager"
-  app= taskbar= manager=
+  stop "$app" "${panels[@]}" "$manager"
+  app= manager=
+  panels=()
 done
-echo "OK: placed at 1,1 and $((screen_height - 29)) high in $((placed - 1)) of $starts starts" \
-  "under openbox, and $((screen_height - 50)) high above a taskbar of 48"
+echo "OK: placed at 1,1 and $((screen_height - 29)) high in $((placed - 2)) of $starts starts" \
+  "under openbox, $((screen_height - 50)) high above a taskbar of 48, and at 61,31 and" \
+  "$((screen_height - 32)) high beside panels along the top and the left"

@@ -177,6 +177,29 @@ TEST(Cp1250, EveryUnicodeSpaceBecomesASpaceCp1250Holds) {
         {"a\u1680b\u2000c\u2001d\u2002e\u2003f\u2004g\u2005h\u2006i\u2008j\u200Ak\u205Fl\u3000m",
          "a b c d e f g h i j k l m"},
         {"a\u200Bb", "a?b"}, // a zero-width space is no space
+        {"a\u3000b", "a b"}, // the ideographic space alone
+        {"\u3000", " "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toCp1250(c.utf8), c.cp1250) << c.utf8;
+}
+
+// One character CP1250 lacks is one '?', on Windows as on Linux, also where
+// it lies outside the BMP (two UTF-16 units on Windows): the same table gives
+// the same register bytes on both.
+TEST(Cp1250, ACharacterCp1250LacksIsOneQuestionMark) {
+    struct Case {
+        const char* utf8;
+        const char* cp1250;
+    } cases[] = {
+        {"\U0001F600", "?"}, // 😀
+        {"\U00020BB7", "?"}, // 𠮷, a CJK ideograph
+        {"Kwiaciarnia \U0001F600 \U00020BB7", "Kwiaciarnia ? ?"},
+        {"\U0001F600\U0001F600", "??"},
+        {"\U0001F1F5\U0001F1F1", "??"},          // a flag: two characters
+        {"\u00F3\U0001F600\u0142", "\xF3?\xB3"}, // ó😀ł
+        {"\u4E2D", "?"},                         // in the BMP
+        {"\U0010FFFF", "?"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(toCp1250(c.utf8), c.cp1250) << c.utf8;

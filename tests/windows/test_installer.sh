@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What tools/package_windows.sh made, as our users meet it, under Wine:
 # - the zip holds exactly the portable folder; KSeF.exe and the installer carry
-#   the project's icon and version;
+#   the project's icon and version; KSeF.exe carries its application manifest
+#   (asInvoker, Common Controls 6, per-monitor DPI awareness v2, Windows 10
+#   and 11), well-formed XML as Windows demands before it starts a program;
 # - the silent installer, by default, installs for the user alone: the user's
 #   own programs folder, the user's Start menu (the demo entry), the uninstall
 #   key under HKCU with version, publisher and icon; a KSeF.INI put there
@@ -14,10 +16,16 @@
 #   replaces or removes nothing; once it has ended, the install replaces every
 #   file;
 # - the silent uninstaller removes the program and keeps KSeF.INI;
+# - /D= installs into the folder it names; a drive's root is refused with
+#   exit code 161 and nothing written;
 # - /ALLUSERS installs into Program Files under HKLM: the installer sets the
 #   folder's rights and lets users write KSeF.INI alone, through icacls.exe,
 #   whose command lines a stand-in records (Wine keeps no rights); an icacls
-#   that fails leaves nothing installed.
+#   that fails leaves nothing installed;
+# - beside that installation for all users, a silent run updates it as an
+#   administrator, and otherwise (a variant of the installer that takes its
+#   user for no administrator, as Wine's user always is one) ends with exit
+#   code 740 and installs nothing: never a second copy for the user.
 # Wine gets a private prefix in a temporary folder; every Wine step is bounded.
 # Usage: bash tests/windows/test_installer.sh <out folder of package_windows.sh> <repo root>
 set -euo pipefail
@@ -31,8 +39,8 @@ wineserver=/usr/lib/wine/wineserver64
 if [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
   echo "wine64 is missing (tools/setup.sh installs it)"; exit 1
 fi
-for tool in wrestool icotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (tools/setup.sh installs icoutils)"; exit 1; }
+for tool in wrestool icotool xmllint; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (tools/setup.sh installs it)"; exit 1; }
 done
 version=$(sed -n 's/^project(KSeF VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 
@@ -69,6 +77,11 @@ run_exit() {
 }
 # The files of a folder with their inodes: a file replaced gets a new one.
 inodes() { (cd "$1" && find . -type f -printf '%i %p\n' | sort -k2); }
+# The files of a folder, KSeF.INI aside, not replaced since $tmp/before.txt.
+not_replaced() { # folder
+  join -1 2 -2 2 <(sort -k2 "$tmp/before.txt") <(inodes "$1" | sort -k2) |
+    awk '$2 == $3 && $1 != "./KSeF.INI" { print $1 }'
+}
 # The registry text of a key in a hive file.
 reg_key() { # hive key, as the hive writes it
   KEY="[$2]" awk 'index($0, ENVIRON["KEY"]) == 1 { on = 1; next } /^\[/ { on = 0 } on' "$1"
@@ -154,6 +167,36 @@ version_strings "$out/KSeF/KSeF.exe" >"$tmp/version.txt"
 check "KSeF.exe's description is $(value_of FileDescription "$tmp/version.txt")" \
   [ "$(value_of FileDescription "$tmp/version.txt")" = "KSeF – import listy faktur do rejestrów programu ORV" ]
 
+echo "-- the application manifest of KSeF.exe"
+# Resource 1 of type 24 (RT_MANIFEST), the one Windows reads as it starts
+# the program.
+wrestool -x --raw --type=24 --name=1 "$out/KSeF/KSeF.exe" >"$tmp/manifest.xml" 2>/dev/null || true
+if ! xmllint --noout "$tmp/manifest.xml" 2>"$tmp/manifest.err"; then
+  echo "FAIL: KSeF.exe carries no well-formed manifest: $(cat "$tmp/manifest.err")"; fail=1
+fi
+manifest() { # XPath of a string, by local names: the manifest's namespaces vary
+  xmllint --xpath "string($1)" "$tmp/manifest.xml" 2>/dev/null
+}
+el() { echo "*[local-name()='$1']"; }
+level="//$(el requestedExecutionLevel)/@level"
+check "the manifest does not run KSeF.exe as the invoker: $(manifest "$level")" \
+  [ "$(manifest "$level")" = asInvoker ]
+controls="//$(el dependentAssembly)/$(el assemblyIdentity)[@name='Microsoft.Windows.Common-Controls']"
+check "the manifest does not ask for Common Controls 6: $(manifest "$controls/@version")" \
+  [ "$(manifest "$controls/@version")" = 6.0.0.0 ]
+check "the Common Controls' key is not Microsoft's: $(manifest "$controls/@publicKeyToken")" \
+  [ "$(manifest "$controls/@publicKeyToken")" = 6595b64144ccf1df ]
+check "the manifest's DPI awareness is $(manifest "//$(el dpiAwareness)")" \
+  [ "$(manifest "//$(el dpiAwareness)")" = PerMonitorV2 ]
+check "the manifest's DPI awareness before Windows 10 (1607) is $(manifest "//$(el dpiAware)")" \
+  [ "$(manifest "//$(el dpiAware)")" = true/pm ]
+check "the manifest names $(manifest "count(//$(el supportedOS))") Windows versions, not 1" \
+  [ "$(manifest "count(//$(el supportedOS))")" = 1 ]
+check "the manifest's Windows is not 10 and 11: $(manifest "//$(el supportedOS)/@Id")" \
+  [ "$(manifest "//$(el supportedOS)/@Id")" = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" ]
+check "the manifest's version is $(manifest "/*/$(el assemblyIdentity)/@version")" \
+  [ "$(manifest "/*/$(el assemblyIdentity)/@version")" = "$version.0.0" ]
+
 start_xvfb "$tmp"
 if ! timeout 120 "$wine" wineboot --init >"$tmp/wineboot.log" 2>&1; then
   echo "Wine could not set up its prefix:"; cat "$tmp/wineboot.log"; exit 1
@@ -236,8 +279,7 @@ check "the program changed KSeF.INI" cmp -s "$tmp/KSeF.INI" "$mine/KSeF.INI"
 status=$(run_exit "$tmp/install2.log" "$out/KSeF-instalator.exe" /S)
 wine_settled
 check "the installer after the program's end answered $status" [ "$status" -eq 0 ]
-replaced=$(join -1 2 -2 2 <(sort -k2 "$tmp/before.txt") <(inodes "$mine" | sort -k2) |
-  awk '$2 == $3 && $1 != "./KSeF.INI" { print $1 }')
+replaced=$(not_replaced "$mine")
 check "files were not replaced: $replaced" [ -z "$replaced" ]
 check "the installer changed the user's KSeF.INI" cmp -s "$tmp/KSeF.INI" "$mine/KSeF.INI"
 
@@ -295,6 +337,33 @@ check "the uninstaller changed KSeF.INI" cmp -s "$tmp/KSeF.INI" "$mine/KSeF.INI"
 check "the Start-menu entry is left" [ ! -e "$my_menu/KSeF (demo).lnk" ]
 check "the uninstaller is still registered" not_registered "$WINEPREFIX/user.reg"
 
+echo "-- a folder given with /D="
+status=$(run_exit "$tmp/given.log" "$out/KSeF-instalator.exe" /S '/D=C:\Apps\KSeF')
+wine_settled
+given="$WINEPREFIX/drive_c/Apps/KSeF"
+check "the installer into C:\Apps\KSeF answered $status" [ "$status" -eq 0 ]
+check "KSeF.exe is not in C:\Apps\KSeF" cmp -s "$out/KSeF/KSeF.exe" "$given/KSeF.exe"
+check "the installer with /D= went into the user's own programs folder" [ ! -e "$mine/KSeF.exe" ]
+check "the key under HKCU does not name C:\Apps\KSeF" \
+  grep -qxF '"InstallLocation"="C:\\Apps\\KSeF"' <(reg_key "$WINEPREFIX/user.reg" "$uninstall_key")
+status=$(run_exit "$tmp/given-uninstall.log" 'C:\Apps\KSeF\Odinstaluj.exe' /S)
+wine_settled
+check "the uninstaller of C:\Apps\KSeF answered $status" [ "$status" -eq 0 ]
+check "the uninstaller of C:\Apps\KSeF left the folder: $(ls -A "$given" 2>&1)" [ ! -e "$given" ]
+check "the installation in C:\Apps\KSeF is still registered" not_registered "$WINEPREFIX/user.reg"
+# NSIS itself takes no root for /D= and would install into the default
+# folder instead; the installer refuses it, as its folder page does.
+ls -A "$WINEPREFIX/drive_c" | sort >"$tmp/root-before.txt"
+for root_folder in 'C:\' 'C:' 'D:\'; do
+  status=$(run_exit "$tmp/root.log" "$out/KSeF-instalator.exe" /S "/D=$root_folder")
+  wine_settled
+  check "the installer into $root_folder answered $status, not 161" [ "$status" -eq 161 ]
+  check "the installer into $root_folder wrote into the drive's root" \
+    diff "$tmp/root-before.txt" <(ls -A "$WINEPREFIX/drive_c" | sort)
+  check "the installer into $root_folder installed into the default folder" [ ! -e "$mine/KSeF.exe" ]
+  check "the installer into $root_folder registered itself" not_registered "$WINEPREFIX/user.reg"
+done
+
 echo "-- for all users: Program Files, HKLM, and KSeF.INI the one file users write"
 # icacls.exe's stand-in writes its command line to C:\icacls.log and answers
 # KSEF_ICACLS_ANSWER (0 unless set).
@@ -342,6 +411,31 @@ reg_key "$WINEPREFIX/system.reg" "$uninstall_key" >"$tmp/key.txt"
 check "the uninstaller is not registered under HKLM" \
   grep -qxF '"InstallLocation"="C:\\Program Files\\KSeF"' "$tmp/key.txt"
 check "the HKLM key lacks the version" grep -qxF "\"DisplayVersion\"=\"$version\"" "$tmp/key.txt"
+
+echo "-- a silent run beside the installation for all users"
+# As an administrator (Wine's user is one) it updates that installation.
+inodes "$all" >"$tmp/before.txt"
+status=$(run_exit "$tmp/update-all.log" "$out/KSeF-instalator.exe" /S)
+wine_settled
+check "the silent update for all users answered $status" [ "$status" -eq 0 ]
+replaced=$(not_replaced "$all")
+check "the silent update left files of the installation for all users: $replaced" [ -z "$replaced" ]
+check "the silent update made a copy for the user" [ ! -e "$mine/KSeF.exe" ]
+check "the silent update registered a copy for the user" not_registered "$WINEPREFIX/user.reg"
+check "the silent update lost the key under HKLM" \
+  grep -qxF '"InstallLocation"="C:\\Program Files\\KSeF"' <(reg_key "$WINEPREFIX/system.reg" "$uninstall_key")
+# As a user who is no administrator it installs nothing and says why.
+bash "$root/tools/make_installer.sh" "$out/KSeF" "$tmp/as-user.exe" -DACCOUNT_TYPE=User
+inodes "$all" >"$tmp/before.txt"
+status=$(run_exit "$tmp/as-user.log" "$tmp/as-user.exe" /S)
+wine_settled
+# 740 (ERROR_ELEVATION_REQUIRED) reaches Linux as its low byte, 228.
+check "the silent run of a user beside the installation for all users answered $status, not 740" \
+  [ "$status" -eq $((740 % 256)) ]
+check "the silent run of a user made a copy for the user" [ ! -e "$mine/KSeF.exe" ]
+check "the silent run of a user registered a copy for the user" not_registered "$WINEPREFIX/user.reg"
+check "the silent run of a user changed the installation for all users" \
+  diff "$tmp/before.txt" <(inodes "$all")
 
 status=$(run_exit "$tmp/uninstall-all.log" "C:\\Program Files\\KSeF\\Odinstaluj.exe" /S)
 wine_settled

@@ -10,7 +10,9 @@
 #     keeps its time as Windows keeps it on FAT and exFAT (D: is the root of
 #     an exFAT volume mounted through FUSE where the test may mount one);
 #  4. a second KSeF.exe on the same company, under a Polish Windows (code page
-#     1250), saves without losing the entries the first one imported meanwhile;
+#     1250), saves without losing the entries the first one imported meanwhile
+#     (a name among them with characters outside the BMP, each stored as one
+#     "?", as the Linux program stores it);
 #  5. "Drukuj wszystko" writes one PDF page per sheet, to " Plik PDF" and,
 #     where Wine offers the test's own CUPS queue as a Windows printer, to it;
 #  6. "Koniec" ends every window, the English and the Polish ones;
@@ -376,18 +378,25 @@ LC_ALL=C sed 's/3330007771-/9999999999-/g' "$data/sales-table.txt" | iconv -f CP
   put_on_clipboard
 wait_until 30 paused "$wa" || fail "A did not pause: [$(caption "$wa")]"
 wait_until 30 paused "$wb" || fail "B did not pause: [$(caption "$wb")]"
+# The second seller's name holds two characters outside the BMP (U+1F600
+# and U+20BB7), two UTF-16 units each: each is one "?", as the Linux program
+# writes it.
 {
   printf 'Identyfikator sprzedawcy\tNazwa sprzedawcy\tNr KSeF\tNr faktury\tData wystawienia\t'
-  printf 'Data zapisu w KSeF\tData otrzymania\tNetto PLN\tBrutto PLN\tVAT PLN\tTryb wysy\xb3ki\r\n'
+  printf 'Data zapisu w KSeF\tData otrzymania\tNetto PLN\tBrutto PLN\tVAT PLN\tTryb wysy\xc5\x82ki\r\n'
   printf '7010000001\tDostawca Nowy\t7010000001-20261214-0000AAAA0001-01\tN/1\t14.12.2026\t'
   printf '14.12.2026\t14.12.2026\t10,00\t12,30\t2,30\tOnline\tbuild\r\n'
-  printf 'check_box\t7010000002\tDostawca Drugi\t7010000002-20261213-0000AAAA0002-02\tN/2\t13.12.2026\t'
+  printf 'check_box\t7010000002\tKwiaciarnia \xf0\x9f\x98\x80 \xf0\xa0\xae\xb7\t'
+  printf '7010000002-20261213-0000AAAA0002-02\tN/2\t13.12.2026\t'
   printf '13.12.2026\t13.12.2026\t20,00\t24,60\t4,60\tOnline\tbuild\r\n'
-} | iconv -f CP1250 -t UTF-8 | put_on_clipboard
+} | put_on_clipboard
 xdotool windowraise "$wa"
 click_form "$wa" 100 $((9 + 5 * (height - 20) / 560)) # on the sheet's title, no row
 wait_until 60 sized "$co/26/KSeF-Z.OKS" 1600 || fail "A did not import the new purchases"
 cp "$co/26/KSeF-Z.OKS" "$tmp/imported-by-a.oks"
+outside_bmp() { grep -qa $'  Kwiaciarnia ? ?\r$' "$co/26/KSeF-Z.TXT"; }
+wait_until 10 outside_bmp ||
+  fail "the name with two characters outside the BMP is not \"Kwiaciarnia ? ?\": $(grep -a Kwiaciarnia "$co/26/KSeF-Z.TXT")"
 paused "$wb" || fail "B did not stay paused"
 xdotool windowraise "$wb" # both windows have the same size and place
 click_zaznacz "$wb"
