@@ -458,6 +458,7 @@ TEST_F(PdfFile, AFileThatCannotTakeItsNameLeavesTheOlderOneInPlace) {
     } cases[] = {
         {"an older file", "older", nullptr},
         {"no older file, a backup of earlier prints", nullptr, "earlier"},
+        {"an older file and a backup of earlier prints", "older", "earlier"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
