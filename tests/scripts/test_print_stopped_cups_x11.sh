@@ -17,14 +17,7 @@ exe=$(realpath "$1")
 src=$(realpath "$2")
 # shellcheck source=print_helpers.sh
 . "$src/tests/scripts/print_helpers.sh"
-for tool in Xvfb xdotool xclip pdfinfo cupsd lpadmin lpstat; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
-done
-ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-if [ "$(id -u)" != 0 ] || [ ! -e /usr/lib/cups/backend/cups-pdf ] || [ ! -e "$ppd" ]; then
-  echo "SKIP: a cups-pdf queue needs root and printer-driver-cups-pdf"
-  exit 0
-fi
+skip_without_cups_pdf Xvfb xdotool xclip pdfinfo
 
 work=$(mktemp -d)
 chmod 755 "$work" # the scheduler's filters run as lp
@@ -44,30 +37,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  {
-    echo "FAIL: $*"
-    [ -f "$work/ksef.log" ] && cat "$work/ksef.log"
-    [ -f "$work/log/error_log" ] && grep -E "^[EW]" "$work/log/error_log" | tail -20
-  } >&2
-  stop_test
-}
+fail() { fail_printing "$@"; }
 
 # Every request logged: the late answer of the printer list is seen there.
-write_cups_config "$work" "AccessLogLevel all"
-socket=$work/cups.sock
-cupsd -f -c "$work/cupsd.conf" -s "$work/cups-files.conf" >"$work/cupsd.out" 2>&1 &
-cupsd=$!
-for _ in $(seq 1 300); do
-  lpstat -h "$socket" -r 2>/dev/null | grep -q "is running" && break
-  sleep 0.2
-done
-lpstat -h "$socket" -r 2>/dev/null | grep -q "is running" || { cat "$work/cupsd.out"; fail "cupsd did not start"; }
+start_cups "$work" "AccessLogLevel all" || fail "cupsd did not start"
 for queue in "$first" "$second"; do
   mkdir -p "$work/out/$queue"
-  printf 'Out %s\nAnonDirName %s\n' "$work/out/$queue" "$work/out/$queue" >"/etc/cups/cups-pdf-$queue.conf"
-  lpadmin -h "$socket" -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" 2>"$work/lpadmin.log" ||
-    { cat "$work/lpadmin.log"; fail "lpadmin could not add $queue"; }
+  add_pdf_queue "$work" "$queue" "$work/out/$queue" || fail "lpadmin could not add $queue"
 done
 lpadmin -h "$socket" -d "$first" || fail "lpadmin could not make $first the default"
 export CUPS_SERVER=$socket
