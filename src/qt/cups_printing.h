@@ -85,7 +85,7 @@ class CupsDelivery {
     bool fileRemoved_ = false;
     bool givenUp_ = false;
     std::chrono::steady_clock::time_point givenUpAt_;
-    int cancelConnect_ = 0;
+    int cancelConnect_ = 0; // set by giveUp, read by libcups while it connects
     std::function<void()> answered_;
 };
 
