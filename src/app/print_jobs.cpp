@@ -125,7 +125,7 @@ bool completeJobFile(App& app) {
 
 // A printer's document that the printer did not take is kept as the PDF
 // file the entry " Plik PDF" would have written, and said so.
-void keepUndelivered(App& app) {
+void keepUndeliveredFile(App& app) {
     const std::string path = PdfFilePath(app, app.print.DeliveryJob);
     PdfJobFile file;
     if (!file.create(path)) {
@@ -173,7 +173,7 @@ bool settleDelivery(App& app) {
                                 NumberText(int32_t(kDeliveryBound.count())) + " s");
         else if (const std::string why = printer.deliveryError(); !why.empty())
             ShowStatus(app, "   " + why);
-        keepUndelivered(app);
+        keepUndeliveredFile(app);
     }
     // Sent whole, it may still be printed: the program listens for that.
     if (delivery == Delivery::Pending) ps.Delivering = DeliveryWait::LateAnswer;
