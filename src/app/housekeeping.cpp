@@ -105,12 +105,13 @@ Filed fileFresh(App& app, const FoundDocument& document, const std::string& u,
     if (!ec && filedSize == document.size) return Filed::Before;
 
     std::string bytes;
-    if (!read(document.path, bytes)) {
+    FileStamp stamp;
+    if (!read(document.path, bytes, stamp)) {
         reportFailure(app, watch, "Zablokowana", u);
         return Filed::Failed;
     }
     // Written again since it was looked at: what was read may be a piece.
-    if (!IsCompletePdf(bytes)) return Filed::Waiting;
+    if (!IsCompletePdf(bytes) || stamp.size != bytes.size()) return Filed::Waiting;
     if (!isFolder(folder) && !makeFilingFolder(app, folder)) {
         reportFailure(app, watch, "Zablokowana", folder);
         return Filed::Failed;
@@ -126,7 +127,9 @@ Filed fileFresh(App& app, const FoundDocument& document, const std::string& u,
     watch.failure.clear();
     watch.filed = true;
     report(app, pl("Widzę i przenoszę do ") + folder, u);
-    fs::remove(document.path, ec);
+    // Only the file that was read goes: another download saved under its name
+    // meanwhile is a new document, filed by a later scan.
+    RemoveIfSame(document.path, stamp, ec);
     // Said once: the next scans only try to archive it, quietly.
     if (ec) report(app, pl("Nie można usunąć z folderu pobranych"), document.name);
     ShowDocumentEntry(app, u);
@@ -152,8 +155,10 @@ Next archive(const fs::path& downloads, const FoundDocument& document, const std
         const fs::path path =
             folder / toFsPath(n == 0 ? u : stem + " (" + NumberText(n) + ")" + extension);
         if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
-            if (SameContent(document.path, path)) {
-                fs::remove(document.path, ec); // a refusal is tried again next time
+            FileStamp stamp;
+            if (SameContent(document.path, path, stamp)) {
+                // A refusal, or a download saved anew meanwhile, is looked at next time.
+                RemoveIfSame(document.path, stamp, ec);
                 return Next::Scan;
             }
             continue;
@@ -306,7 +311,7 @@ std::string DownloadFolderOf(const std::string& caption) {
     return caption + kSep;
 }
 
-void Housekeeping(App& app, const DownloadReader& read) {
+void Housekeeping(App& app, const DownloadReader& read, const AttributeReader& attributes) {
     if (!HasCompany(app)) return; // no filing folders: the downloads stay where they are
     DownloadsState& state = app.downloads;
     if (IsBusy(app) || state.scanning) return;
@@ -341,7 +346,7 @@ void Housekeeping(App& app, const DownloadReader& read) {
     if (FolderWatch* watch = app.ports.folderWatch)
         if (watch->watch(folder) && watch->changed()) readWhole = true;
     std::vector<FoundDocument> found;
-    const bool listed = FindDocuments(folder, state.listing, readWhole, found);
+    const bool listed = FindDocuments(folder, state.listing, readWhole, found, attributes);
     sayUnheld(app, listed);
     // Unreachable for a moment (a network drive, a USB drive): what was seen
     // stays known, so that nothing waiting is judged by its age afterwards.

@@ -16,8 +16,10 @@ struct DownloadsState;
 // One scan of the download folder; the timer runs it every tick after the
 // first. Files every fresh complete document it finds, for at most
 // kFilingBudget; the rest wait for the next scan. `read` reads a download
-// to file it: tests change the download there.
-void Housekeeping(App& app, const DownloadReader& read = ReadDownload);
+// to file it, `attributes` the size and time of each document found: tests
+// change the download, or fail a look, there.
+void Housekeeping(App& app, const DownloadReader& read = ReadDownload,
+                  const AttributeReader& attributes = ReadAttributes);
 
 // Makes the register and month of the KSeF number (its first 35 characters)
 // current, loading them when they change, and shows the sheet that holds its

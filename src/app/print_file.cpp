@@ -38,6 +38,19 @@ long processNumber() {
 #endif
 }
 
+// Gives the file a free name of its own beside it; empty when it cannot.
+std::string moveAside(const std::string& file) {
+    for (int n = 1; n <= 100; ++n) {
+        const std::string aside =
+            file + "." + std::to_string(processNumber()) + "-" + std::to_string(n) + ".old";
+        std::error_code error;
+        if (renameNoReplace(file, aside, error)) return aside;
+        // Refused for another reason than the name being taken: no use going on.
+        if (!fs::exists(toFsPath(aside), error)) break;
+    }
+    return {};
+}
+
 } // namespace
 
 bool IsPrintTempName(std::string_view name) {
@@ -95,17 +108,31 @@ bool PdfJobFile::complete(const std::function<bool()>& allowRename) {
         return false;
     }
     // A print can be made again from the register: one previous version is
-    // kept, and a backup that cannot be made holds nothing up.
+    // kept, and a backup that cannot be made holds nothing up. The backup of
+    // the print before waits aside until the new file has its name, so that a
+    // file that cannot take it leaves both older prints as they were.
     const std::string backup = BackupName(file_);
     std::error_code error;
-    const bool keptOlder =
-        fs::is_regular_file(toFsPath(file_), error) && renameOver(file_, backup, error);
+    const bool older = fs::is_regular_file(toFsPath(file_), error);
+    const std::string earlier =
+        older && fs::is_regular_file(toFsPath(backup), error) ? moveAside(backup) : std::string();
+    const bool keptOlder = older && renameOver(file_, backup, error);
     const bool renamed = (!allowRename || allowRename()) && temp_.renameTo(file_);
-    if (renamed) return true;
+    if (renamed) {
+        if (!earlier.empty()) {
+            if (keptOlder)
+                fs::remove(toFsPath(earlier), error);
+            else
+                renameOver(earlier, backup, error);
+        }
+        return true;
+    }
     reason_ =
         failureReason(temp_.error() ? temp_.error() : std::make_error_code(std::errc::io_error));
-    // The older file is the print the user has: it takes its name back.
+    // The older file is the print the user has: it takes its name back, and
+    // the backup before it its own.
     if (keptOlder) renameOver(backup, file_, error);
+    if (!earlier.empty()) renameOver(earlier, backup, error);
     discard();
     return false;
 }

@@ -80,6 +80,9 @@ void reportPrinterFailure(App& app, std::string_view what) {
 bool beginDocument(App& app, const std::string& jobName) {
     Printer& printer = app.ports.printer;
     PrintState& ps = app.print;
+    // The printer's answer about an earlier document is not told any more:
+    // it would be taken for this one's.
+    if (ps.Delivering == DeliveryWait::LateAnswer) ps.Delivering = DeliveryWait::None;
     printer.setOrientation(Orientation::Portrait);
     CopyToClipboard(app, jobName);
     printer.setTitle(jobName);
@@ -120,6 +123,63 @@ bool completeJobFile(App& app) {
     return done;
 }
 
+// A printer's document that the printer did not take is kept as the PDF
+// file the entry " Plik PDF" would have written, and said so.
+void keepUndeliveredFile(App& app) {
+    const std::string path = PdfFilePath(app, app.print.DeliveryJob);
+    PdfJobFile file;
+    if (!file.create(path)) {
+        reportUnsaved(app, path, file.reason());
+        return;
+    }
+    if (!app.ports.printer.keepUndelivered(file)) {
+        file.discard();
+        reportUnsaved(app, path, file.reason());
+        return;
+    }
+    if (!file.complete()) {
+        reportUnsaved(app, path, file.reason());
+        return;
+    }
+    ShowStatus(app, "Zapisano  " + path);
+}
+
+// Says what became of the printer's document on its way; false while the
+// print system has not answered and the job still waits for it.
+bool settleDelivery(App& app) {
+    PrintState& ps = app.print;
+    Printer& printer = app.ports.printer;
+    Delivery delivery = printer.delivery();
+    const bool stopped = !app.form.BBzat.visible;
+    const bool late = app.ports.clock.now() >= ps.DeliveryDeadline;
+    if (delivery == Delivery::Pending) {
+        if (!stopped && !late) return false;
+        printer.giveUpDelivery();
+        delivery = printer.delivery();
+    }
+    // The reports let ticks in: none of them finds the job still waiting.
+    ps.Delivering = DeliveryWait::None;
+    if (delivery == Delivery::Taken) {
+        ShowStatus(app, "Gotowy  " + ps.DeliveryJob + ps.DeliveryLabel);
+        return true;
+    }
+    if (stopped) {
+        ShowStatus(app, "Druk przerwano");
+    } else {
+        ShowBlankLine(app);
+        ShowStatus(app, pl("Drukarka nie przyjęła wydruku  ") + ps.DeliveryPrinter);
+        if (late)
+            ShowStatus(app, pl("System drukowania nie odpowiada od ") +
+                                NumberText(int32_t(kDeliveryBound.count())) + " s");
+        else if (const std::string why = printer.deliveryError(); !why.empty())
+            ShowStatus(app, "   " + why);
+        keepUndeliveredFile(app);
+    }
+    // Sent whole, it may still be printed: the program listens for that.
+    if (delivery == Delivery::Pending) ps.Delivering = DeliveryWait::LateAnswer;
+    return true;
+}
+
 // After Finished: the next page, or the end of the document.
 void closePage(App& app, const std::string& jobName) {
     Printer& printer = app.ports.printer;
@@ -140,8 +200,24 @@ void closePage(App& app, const std::string& jobName) {
         stopRun(app);
         return;
     }
+    if (last && file.empty()) {
+        // The printer's document is on its way; the job ends when the print
+        // system answers, now or at a later tick.
+        PrintState& ps = app.print;
+        ps.Delivering = DeliveryWait::Answer;
+        ps.DeliveryJob = jobName;
+        ps.DeliveryLabel = PageLabel(app);
+        ps.DeliveryPrinter = printer.currentPrinterName();
+        ps.DeliveryDeadline = app.ports.clock.now() + kDeliveryBound;
+        settleDelivery(app);
+        return;
+    }
     ShowStatus(app, "Gotowy  " + jobName + PageLabel(app));
     if (last && !file.empty()) ShowStatus(app, "Zapisano  " + file);
+}
+
+bool awaitingDelivery(const App& app) {
+    return app.print.Delivering == DeliveryWait::Answer;
 }
 
 std::string itemOfPrinterInUse(App& app) {
@@ -239,7 +315,7 @@ void druKlik(App& app) {
         stopRun(app);
     }
     ClearBusy(app);
-    if (!app.print.PrintAllRun) LeavePrintMode(app);
+    if (!app.print.PrintAllRun && !awaitingDelivery(app)) LeavePrintMode(app);
 }
 
 void drwKlik(App& app) {
@@ -260,7 +336,22 @@ void drwKlik(App& app) {
     // The run is over before the buttons come back, so that a click let
     // through by LeavePrintMode starts a job of its own.
     app.print.PrintAllRun = false;
-    LeavePrintMode(app);
+    if (!awaitingDelivery(app)) LeavePrintMode(app);
+}
+
+void CheckPrintDelivery(App& app) {
+    PrintState& ps = app.print;
+    if (ps.Delivering == DeliveryWait::LateAnswer) {
+        const Delivery delivery = app.ports.printer.delivery();
+        if (delivery == Delivery::Pending) return;
+        ps.Delivering = DeliveryWait::None;
+        if (delivery == Delivery::Taken) {
+            ShowBlankLine(app);
+            ShowStatus(app, pl("Drukarka przyjęła jednak wydruk  ") + ps.DeliveryJob);
+        }
+        return;
+    }
+    if (ps.Delivering == DeliveryWait::Answer && settleDelivery(app)) LeavePrintMode(app);
 }
 
 void zatKlik(App& app) {
@@ -287,6 +378,7 @@ void druChan(App& app) {
         return;
     }
     MakePrinterCurrent(app, app.form.CBdru.selectedText());
+    app.print.PrinterChosen = true;
     ResumeImport(app);
 }
 

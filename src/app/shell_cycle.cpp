@@ -141,8 +141,19 @@ void FillPrinterListWithoutSystem(App& app) {
 
 void ListSystemPrinters(App& app) {
     Printer& printer = app.ports.printer;
-    MakePrinterCurrent(app,
-                       listPrinters(app, printer.printerNames(), printer.defaultPrinterName()));
+    const std::string chosen = app.form.CBdru.selectedText();
+    const std::string listed =
+        listPrinters(app, printer.printerNames(), printer.defaultPrinterName());
+    // An answer that comes after the user's own choice lists the printers
+    // and leaves that choice standing.
+    if (app.print.PrinterChosen) {
+        const int index = app.form.CBdru.indexOf(chosen);
+        if (index >= 0) {
+            app.form.CBdru.itemIndex = index;
+            return;
+        }
+    }
+    MakePrinterCurrent(app, listed);
 }
 
 void PrintersNotListed(App& app) {
@@ -192,6 +203,10 @@ void TiTimer(App& app) {
     app.form.caption = CaptionTitle(app) + "     " + std::string(kVersion) + "     " +
                        NumberText(s.TickCount) + "     " + s.BusyTag;
     s.TickCount += 1;
+    // A print job waiting for the print system ends at a tick of its own,
+    // also while the import is off.
+    if (app.print.Delivering != DeliveryWait::None && !WorkUnderWay(app))
+        RunAsWork(app, CheckPrintDelivery);
     if (s.TickCount > s.IdleLimit) return; // the import is off
     if (s.TickCount == s.IdleLimit) {
         app.form.BBimp.enabled = true;

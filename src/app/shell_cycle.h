@@ -39,8 +39,8 @@ std::string TodayMonthCode(App& app);
 void FillPrinterList(App& app);
 // The settings read, with only the program's own PDF file listed and chosen.
 void FillPrinterListWithoutSystem(App& app);
-// The system's printers listed and one chosen, as at start-up; the settings
-// are not read again.
+// The system's printers listed and one chosen, as at start-up, unless the
+// user has chosen one already; the settings are not read again.
 void ListSystemPrinters(App& app);
 // The print system did not answer: the history says so; the list keeps only
 // the program's own PDF file.

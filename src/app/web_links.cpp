@@ -1,5 +1,6 @@
 #include "app/web_links.h"
 
+#include "app/company.h"
 #include "app/settings_panel.h"
 #include "core/app.h"
 #include "core/clipboard_ops.h"
@@ -29,7 +30,10 @@ void govKlik(App& app) {
         potKlik(app);
         return;
     }
-    CopyToClipboard(app, app.config.CompanyNip);
+    // Without a company there is no NIP to paste, and what the user copied
+    // stays on the clipboard.
+    if (HasCompany(app) && !app.config.CompanyNip.empty())
+        CopyToClipboard(app, app.config.CompanyNip);
     OpenWebPage(app, LoginPageAddress());
 }
 

@@ -17,6 +17,13 @@ class DocumentSink {
 
 enum class Orientation { Portrait, Landscape };
 
+// What became of the document that endDoc handed to a printer.
+enum class Delivery {
+    Taken,   // the print system has it (and nothing is on its way)
+    Pending, // on its way: the print system has not answered yet
+    Refused, // the print system refused it, or the program gave up on it
+};
+
 // The system's printers, and the document being printed on the current one.
 class Printer {
   public:
@@ -46,6 +53,20 @@ class Printer {
     // Nothing of the document is printed; a sink may hold part of it.
     virtual void abort() = 0;
     virtual bool printing() = 0;
+
+    // A print system may take long to answer, or never: a printer's document
+    // ended by endDoc goes on its way to it without anything waiting for it.
+    virtual Delivery delivery() = 0;
+    // What the print system said when it refused the document; may be empty.
+    virtual std::string deliveryError() = 0;
+    // The program waits no longer. A document not all sent yet goes no
+    // further and is Refused; one all sent may still be taken by the print
+    // system, and delivery() says so when it answers.
+    virtual void giveUpDelivery() = 0;
+    // Writes the last document ended for a printer into the sink, as the PDF
+    // it was made as: it is not lost when the printer does not take it. False
+    // when there is none or it cannot be written.
+    virtual bool keepUndelivered(DocumentSink& sink) = 0;
 
     // The printable area of the page, in device pixels, and the page's canvas;
     // valid while a document is in progress.

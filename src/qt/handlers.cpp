@@ -30,6 +30,7 @@ Handlers Handlers::standard() {
     h.govKlik = ksef::govKlik;
     h.gTst = ksef::gTst;
     h.tick = ksef::TiTimer;
+    h.delivery = ksef::CheckPrintDelivery;
     h.paint = ksef::FormPaint;
     return h;
 }

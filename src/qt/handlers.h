@@ -13,7 +13,8 @@ struct Handlers {
     Handler impKlik, endKlik, A4LKlik, A4DblKl, A4de, usuKlik, usuExit, zazKlik;
     Handler arkChan, rejChan, druChan;
     Handler druKlik, drwKlik, zatKlik, govKlik, gTst, przKlik, potKlik;
-    Handler tick;  // TiTimer
+    Handler tick;     // TiTimer
+    Handler delivery; // the print system answered about a printer's document
     Handler paint; // the form's paint message
     static Handlers standard();
 };

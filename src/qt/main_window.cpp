@@ -57,6 +57,13 @@ MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handler
     FCreate(app_, environment, PrinterListAt::AfterShow);
     sync();
 
+    // The print system's answer about a document ends its job as soon as it
+    // comes, outside any other work; the ticks look for it too.
+    printer_.onDeliveryAnswer([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { run(handlers_.delivery); }, Qt::QueuedConnection);
+    });
+
     printerWait_.setSingleShot(true);
     printerWait_.setInterval(kPrinterListWait);
     connect(&printerWait_, &QTimer::timeout, this, &MainWindow::printerListDue);
@@ -74,6 +81,7 @@ MainWindow::~MainWindow() {
     timer_.stop();
     printerWait_.stop();
     printer_.giveUpPrinterList(); // a late answer reaches nothing
+    printer_.onDeliveryAnswer(nullptr);
     disconnect(focusConnection_);
     disconnect(activationConnection_);
     for (const Mirror& mirror : mirrors_)
@@ -184,7 +192,6 @@ void MainWindow::completeStartUp() {
         printersPending_ = false;
         printerWait_.stop();
         FillPrinterList(app_);
-        printer_.forgetPrinterList(); // later lists ask the system afresh
     } else {
         FillPrinterListWithoutSystem(app_);
     }
@@ -201,7 +208,6 @@ void MainWindow::printerListDue() {
         printerWait_.stop();
         if (printer_.printerListAnswered()) {
             ListSystemPrinters(app_);
-            printer_.forgetPrinterList();
         } else {
             printer_.giveUpPrinterList();
             PrintersNotListed(app_);

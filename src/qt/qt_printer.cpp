@@ -9,54 +9,15 @@
 #include <QPdfWriter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <thread>
 #include <utility>
 
 #include "qt/qt_canvas.h"
 #include "qt/qt_text.h"
-
-#ifdef KSEF_CUPS
-#include <cups/cups.h>
-#include <dlfcn.h>
-#endif
+#include "text/cp1250.h"
 
 namespace ksef {
-
-#ifdef KSEF_CUPS
-namespace {
-
-// The few functions of libcups the program calls itself, from the library
-// loaded at their first use; all null where it cannot be loaded.
-struct Cups {
-    decltype(&cupsGetDests) getDests = nullptr;
-    decltype(&cupsFreeDests) freeDests = nullptr;
-    decltype(&cupsAddOption) addOption = nullptr;
-    decltype(&cupsFreeOptions) freeOptions = nullptr;
-    decltype(&cupsPrintFile) printFile = nullptr;
-    bool loaded() const { return getDests && freeDests && addOption && freeOptions && printFile; }
-};
-
-template <typename F> void bind(void* library, const char* name, F& function) {
-    function = reinterpret_cast<F>(dlsym(library, name));
-}
-
-const Cups& cups() {
-    static const Cups functions = [] {
-        Cups c;
-        void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (!library) return c;
-        bind(library, "cupsGetDests", c.getDests);
-        bind(library, "cupsFreeDests", c.freeDests);
-        bind(library, "cupsAddOption", c.addOption);
-        bind(library, "cupsFreeOptions", c.freeOptions);
-        bind(library, "cupsPrintFile", c.printFile);
-        return c.loaded() ? c : Cups{};
-    }();
-    return functions;
-}
-
-} // namespace
-#endif
 
 // The PDF writer's output, handed to the sink as it comes; a refused write
 // makes the device fail for good.
@@ -80,7 +41,70 @@ class SinkDevice : public QIODevice {
     bool failed_ = false;
 };
 
-QtPrinter::QtPrinter() = default;
+// The spool file of a printer's document, in the temporary folder. The name
+// does not end in .pdf: nothing takes it for a document of the user's.
+class FileSink : public DocumentSink {
+  public:
+    bool create() {
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/ksef-print-XXXXXX.spool"));
+        file.setAutoRemove(false);
+        if (!file.open()) return false;
+        name_ = file.fileName();
+        file.close();
+        file_.setFileName(name_);
+        return file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    bool write(const char* data, size_t size) override {
+        return file_.write(data, qint64(size)) == qint64(size);
+    }
+    // The whole file on the disk, closed; false when a write failed.
+    bool close() {
+        const bool flushed = file_.flush();
+        file_.close();
+        return flushed && file_.error() == QFileDevice::NoError;
+    }
+    // The name as the system spells it.
+    std::string path() const { return QFile::encodeName(name_).toStdString(); }
+    // Removes the file, unless it has been handed on.
+    ~FileSink() override {
+        file_.close();
+        if (!name_.isEmpty()) QFile::remove(name_);
+    }
+    void handOn() { name_.clear(); }
+
+  private:
+    QString name_;
+    QFile file_;
+};
+
+QtPrinter::QtPrinter() : listener_(std::make_shared<Listener>()) {}
+
+QtPrinter::~QtPrinter() {
+    if (asking_) {
+        const std::lock_guard<std::mutex> hold(asking_->lock);
+        asking_->answered = nullptr;
+    }
+    onDeliveryAnswer(nullptr);
+    if (printing()) abort();
+}
+
+QtPrinter::PrinterList QtPrinter::askSystem() {
+    PrinterList list;
+#ifdef KSEF_CUPS
+    CupsPrinters cups = AskCupsPrinters();
+    list.names = std::move(cups.names);
+    list.defaultName = std::move(cups.defaultName);
+    for (const std::string& name : list.names) {
+        PrinterPage page;
+        if (AskCupsPage(name, page)) list.pages[name] = page;
+    }
+#else
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        list.names.push_back(fromQString(name));
+    list.defaultName = fromQString(QPrinterInfo::defaultPrinterName());
+#endif
+    return list;
+}
 
 // (Qt's own printer list is asked for on the main thread only.)
 void QtPrinter::askInBackground(std::function<void()> answered) {
@@ -88,12 +112,25 @@ void QtPrinter::askInBackground(std::function<void()> answered) {
     if (!asking_ && !list_) {
         asking_ = std::make_shared<Asking>();
         asking_->answered = std::move(answered);
-        // Detached: the window and the program's end never wait for it.
+        // Detached: the window and the program's end never wait for it. The
+        // names come first; the sheets, one question a printer, follow.
         std::thread([asking = asking_] {
-            PrinterList list = askSystem();
-            const std::lock_guard<std::mutex> hold(asking->lock);
-            asking->answer = std::move(list);
-            if (asking->answered) asking->answered();
+            CupsPrinters cups = AskCupsPrinters();
+            std::vector<std::string> names = cups.names;
+            {
+                const std::lock_guard<std::mutex> hold(asking->lock);
+                asking->list.names = std::move(cups.names);
+                asking->list.defaultName = std::move(cups.defaultName);
+                asking->namesIn = true;
+                if (asking->answered) asking->answered();
+                asking->answered = nullptr;
+            }
+            for (const std::string& name : names) {
+                PrinterPage page;
+                if (!AskCupsPage(name, page)) continue;
+                const std::lock_guard<std::mutex> hold(asking->lock);
+                asking->list.pages[name] = page;
+            }
         }).detach();
         return;
     }
@@ -104,73 +141,32 @@ void QtPrinter::askInBackground(std::function<void()> answered) {
 bool QtPrinter::printerListAnswered() {
     if (!asking_) return true;
     const std::lock_guard<std::mutex> hold(asking_->lock);
-    return asking_->answer.has_value();
+    return asking_->namesIn && !asking_->givenUp;
 }
 
 void QtPrinter::giveUpPrinterList() {
     if (!asking_) return;
-    {
-        const std::lock_guard<std::mutex> hold(asking_->lock);
-        asking_->answered = nullptr;
-    }
-    asking_.reset();
-    list_ = PrinterList{};
-    keepList_ = true;
+    const std::lock_guard<std::mutex> hold(asking_->lock);
+    asking_->answered = nullptr;
+    if (!asking_->namesIn) asking_->givenUp = true;
 }
 
-QtPrinter::~QtPrinter() {
+// Never waits in a window: the answer asked on the thread, or nothing yet.
+QtPrinter::PrinterList QtPrinter::printerList() {
     if (asking_) {
         const std::lock_guard<std::mutex> hold(asking_->lock);
-        asking_->answered = nullptr;
+        if (!asking_->namesIn || asking_->givenUp) return {};
+        return asking_->list;
     }
-    if (printing()) abort();
-}
-
-// With CUPS, one question gives the names (an instance after a slash, as
-// Qt names them) and the default, without loading Qt's print support plugin.
-QtPrinter::PrinterList QtPrinter::askSystem() {
-    PrinterList list;
-#ifdef KSEF_CUPS
-    const Cups& c = cups();
-    if (!c.loaded()) return list;
-    cups_dest_t* dests = nullptr;
-    const int count = c.getDests(&dests);
-    for (int i = 0; i < count; ++i) {
-        QString name = QString::fromLocal8Bit(dests[i].name);
-        if (dests[i].instance) name += QLatin1Char('/') + QString::fromLocal8Bit(dests[i].instance);
-        list.names.push_back(fromQString(name));
-        if (dests[i].is_default && list.defaultName.empty()) list.defaultName = fromQString(name);
-    }
-    c.freeDests(count, dests);
-#else
-    for (const QString& name : QPrinterInfo::availablePrinterNames())
-        list.names.push_back(fromQString(name));
-    list.defaultName = fromQString(QPrinterInfo::defaultPrinterName());
-#endif
-    return list;
-}
-
-const QtPrinter::PrinterList& QtPrinter::printerList() {
-    if (asking_) {
-        // The start-up's answer; never waited for: without it the list is empty.
-        std::optional<PrinterList> answer;
-        {
-            const std::lock_guard<std::mutex> hold(asking_->lock);
-            answer = std::move(asking_->answer);
-            asking_->answered = nullptr;
-        }
-        asking_.reset();
-        list_ = answer ? std::move(*answer) : PrinterList{};
-        if (keepList_) return *list_;
-    }
-    if (list_ && keepList_) return *list_;
-    list_ = askSystem();
+    if (!list_) list_ = askSystem();
     return *list_;
 }
 
-void QtPrinter::forgetPrinterList() {
-    keepList_ = false;
-    list_.reset();
+std::optional<PrinterPage> QtPrinter::pageOf(const std::string& name) {
+    const PrinterList list = printerList();
+    const auto page = list.pages.find(name);
+    if (page == list.pages.end()) return std::nullopt;
+    return page->second;
 }
 
 std::vector<std::string> QtPrinter::printerNames() {
@@ -183,12 +179,17 @@ std::string QtPrinter::defaultPrinterName() {
 
 void QtPrinter::setCurrentPrinter(const std::string& name) {
     if (printing()) return; // the document in progress stays on its printer
+#ifdef KSEF_CUPS
+    const std::vector<std::string> names = printerNames();
+    if (std::find(names.begin(), names.end(), name) == names.end()) return;
+#else
     const QPrinterInfo info = QPrinterInfo::printerInfo(toQString(name));
     if (info.isNull()) return; // not a printer of this system: keep the current one
     if (!printer_)
         printer_ = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     else
         printer_->setPrinterName(info.printerName());
+#endif
     current_ = name;
 }
 
@@ -208,40 +209,64 @@ void QtPrinter::setOutput(DocumentSink* sink) {
     sink_ = sink;
 }
 
-bool QtPrinter::beginDoc() {
-    if (printing()) return false;
+// The page of the program's own PDF file, or of the current printer's
+// default sheet where the print system tells it.
+QPageLayout QtPrinter::pageLayout() {
     const auto orientation =
         orientation_ == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape;
-    if (sink_) {
-        sinkDevice_ = std::make_unique<SinkDevice>(*sink_);
-        sinkDevice_->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-        pdf_ = std::make_unique<QPdfWriter>(sinkDevice_.get());
-        pdf_->setResolution(kPdfResolution);
-        pdf_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), orientation,
-                                        QMarginsF(kPdfMargin, kPdfMargin, kPdfMargin, kPdfMargin),
-                                        QPageLayout::Millimeter));
-        pdf_->setTitle(title_);
-        pdf_->setCreator(QStringLiteral("KSeF"));
-        device_ = pdf_.get();
-    } else {
-        if (!printer_) return false;
-        printer_->setDocName(title_);
-        printer_->setCreator(QStringLiteral("KSeF"));
-        printer_->setPageOrientation(orientation);
-#ifdef KSEF_CUPS
-        // CUPS would print whatever the painter ends, also a stopped job: the
-        // document is spooled here and handed to CUPS only when it is whole.
-        // The name does not end in .pdf, so the printer keeps its own page.
-        QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/ksef-print-XXXXXX.spool"));
-        spool.setAutoRemove(false);
-        if (!spool.open()) return false;
-        spool_ = spool.fileName();
-        spool.close();
-        printer_->setOutputFileName(spool_);
-#endif
-        device_ = printer_.get();
+    if (!sink_) {
+        if (const std::optional<PrinterPage> page = pageOf(current_)) {
+            const QPageSize size(QSizeF(page->width, page->length), QPageSize::Millimeter,
+                                 QString(), QPageSize::FuzzyMatch);
+            return QPageLayout(size, orientation,
+                               QMarginsF(page->left, page->top, page->right, page->bottom),
+                               QPageLayout::Millimeter);
+        }
     }
-    if (!painter_.begin(device_)) {
+    return QPageLayout(QPageSize(QPageSize::A4), orientation,
+                       QMarginsF(kPdfMargin, kPdfMargin, kPdfMargin, kPdfMargin),
+                       QPageLayout::Millimeter);
+}
+
+bool QtPrinter::beginPdf(DocumentSink& target, const QPageLayout& layout) {
+    sinkDevice_ = std::make_unique<SinkDevice>(target);
+    sinkDevice_->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    pdf_ = std::make_unique<QPdfWriter>(sinkDevice_.get());
+    pdf_->setResolution(kPdfResolution);
+    pdf_->setPageLayout(layout);
+    pdf_->setTitle(title_);
+    pdf_->setCreator(QStringLiteral("KSeF"));
+    device_ = pdf_.get();
+    return true;
+}
+
+bool QtPrinter::beginSpool() {
+#ifdef KSEF_CUPS
+    if (current_.empty()) return false;
+    spool_ = std::make_unique<FileSink>();
+    if (!spool_->create()) {
+        spool_.reset();
+        return false;
+    }
+    const QPageLayout layout = pageLayout();
+    const std::optional<PrinterPage> page = pageOf(current_);
+    spoolMedia_ = page ? page->media : std::string();
+    return beginPdf(*spool_, layout);
+#else
+    if (!printer_) return false;
+    printer_->setDocName(title_);
+    printer_->setCreator(QStringLiteral("KSeF"));
+    printer_->setPageOrientation(orientation_ == Orientation::Portrait ? QPageLayout::Portrait
+                                                                       : QPageLayout::Landscape);
+    device_ = printer_.get();
+    return true;
+#endif
+}
+
+bool QtPrinter::beginDoc() {
+    if (printing()) return false;
+    const bool ready = sink_ ? beginPdf(*sink_, pageLayout()) : beginSpool();
+    if (!ready || !painter_.begin(device_)) {
         finish();
         return false;
     }
@@ -258,7 +283,21 @@ bool QtPrinter::endDoc() {
     canvas_.reset();
     bool done = painter_.end();
     if (sinkDevice_ && sinkDevice_->failed()) done = false;
-    if (done && !spool_.isEmpty()) done = submitSpooled();
+    if (spool_) {
+        done = spool_->close() && done;
+        if (done) {
+            // On its way: CUPS is told on a thread, and the spool file goes
+            // with the delivery.
+            if (delivery_) delivery_->forget();
+            delivery_ =
+                CupsDelivery::start(current_, spool_->path(), title_.toUtf8().toStdString(),
+                                    spoolMedia_, [listener = listener_] {
+                                        const std::lock_guard<std::mutex> hold(listener->lock);
+                                        if (listener->answered) listener->answered();
+                                    });
+            spool_->handOn();
+        }
+    }
     finish();
     return done;
 }
@@ -266,7 +305,7 @@ bool QtPrinter::endDoc() {
 void QtPrinter::abort() {
     if (!printing()) return;
     canvas_.reset();
-    if (device_ == printer_.get() && spool_.isEmpty()) printer_->abort();
+    if (printer_ && device_ == printer_.get()) printer_->abort();
     painter_.end();
     finish();
 }
@@ -299,31 +338,47 @@ void QtPrinter::finish() {
     device_ = nullptr;
     pdf_.reset();
     sinkDevice_.reset();
-    if (!spool_.isEmpty()) {
-        QFile::remove(spool_);
-        spool_.clear();
-        if (printer_) printer_->setOutputFileName(QString());
+    spool_.reset();
+    spoolMedia_.clear();
+}
+
+Delivery QtPrinter::delivery() {
+    if (!delivery_) return Delivery::Taken;
+    switch (delivery_->state()) {
+    case CupsDelivery::State::Pending:
+        return Delivery::Pending;
+    case CupsDelivery::State::Refused:
+        return Delivery::Refused;
+    case CupsDelivery::State::Taken:
+        break;
+    }
+    return Delivery::Taken;
+}
+
+std::string QtPrinter::deliveryError() {
+    return delivery_ ? toCp1250(delivery_->error()) : std::string();
+}
+
+void QtPrinter::giveUpDelivery() {
+    if (delivery_) delivery_->giveUp();
+}
+
+bool QtPrinter::keepUndelivered(DocumentSink& sink) {
+    if (!delivery_) return false;
+    QFile file(QFile::decodeName(delivery_->file().c_str()));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    char buffer[65536];
+    for (;;) {
+        const qint64 got = file.read(buffer, sizeof buffer);
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (!sink.write(buffer, size_t(got))) return false;
     }
 }
 
-bool QtPrinter::submitSpooled() {
-#ifdef KSEF_CUPS
-    // The options Qt itself gives CUPS for a printer's document.
-    const QByteArray media = printer_->pageLayout().pageSize().key().toUtf8();
-    const Cups& c = cups();
-    if (!c.loaded()) return false;
-    cups_option_t* options = nullptr;
-    int count = 0;
-    count = c.addOption("media", media.constData(), count, &options);
-    count = c.addOption("sides", "one-sided", count, &options);
-    const QByteArray queue = printer_->printerName().section(QLatin1Char('/'), 0, 0).toLocal8Bit();
-    const int job = c.printFile(queue.constData(), QFile::encodeName(spool_).constData(),
-                                title_.toUtf8().constData(), count, options);
-    c.freeOptions(count, options);
-    return job > 0;
-#else
-    return true;
-#endif
+void QtPrinter::onDeliveryAnswer(std::function<void()> answered) {
+    const std::lock_guard<std::mutex> hold(listener_->lock);
+    listener_->answered = std::move(answered);
 }
 
 } // namespace ksef

@@ -3,6 +3,7 @@
 #include <QPrinter>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,7 +11,10 @@
 #include <vector>
 
 #include "ports/printer.h"
+#include "qt/cups_printing.h"
 
+class QFile;
+class QPageLayout;
 class QPdfWriter;
 class QPagedPaintDevice;
 
@@ -18,10 +22,14 @@ namespace ksef {
 
 class QtCanvas;
 class SinkDevice;
+class FileSink;
 
-// The system's printers (CUPS on Linux) and the one the program prints to, at
-// the printer's own resolution; or a PDF of the program's own, A4 at 1200 dpi,
-// made by Qt's PDF writer into the job's sink.
+// The system's printers and the one the program prints to, or a PDF of the
+// program's own, A4 at 1200 dpi, made by Qt's PDF writer into the job's sink.
+// With CUPS (Linux) nothing here waits for the print server: a printer's
+// document is made as a PDF on the printer's default sheet and handed to
+// CUPS on a thread of its own; the printer list and the sheets are asked for
+// once, on a thread, and kept. Elsewhere Qt's printer prints.
 class QtPrinter : public Printer {
   public:
     QtPrinter();
@@ -29,19 +37,19 @@ class QtPrinter : public Printer {
     QtPrinter(const QtPrinter&) = delete;
     QtPrinter& operator=(const QtPrinter&) = delete;
 
-    // During the start-up the system's printer list is asked for once: the
-    // names and the default come from that one answer until
-    // forgetPrinterList(); afterwards every call asks again.
-    // With CUPS the start-up's question goes on a thread of its own, which
-    // runs `answered` (on that thread) when the answer is in. Nothing waits
-    // for that thread, not even the program's end: a CUPS server that never
-    // answers holds up nothing. Elsewhere `answered` runs at once and the list
-    // is asked for at its first use.
+    // The system's printer list is asked for once and kept for the run.
+    // With CUPS the question goes on a thread of its own, which runs
+    // `answered` (on that thread) when the names are in; then it asks for each
+    // printer's default sheet. Nothing waits for that thread, not even the
+    // program's end: a CUPS server that never answers holds up nothing.
+    // Elsewhere `answered` runs at once and the list is asked for at its
+    // first use. A caller that never asks in the background (no window) gets
+    // the list asked for at its first use.
     void askInBackground(std::function<void()> answered);
-    // False while the start-up's question is still unanswered.
+    // False while the question is still unanswered.
     bool printerListAnswered();
-    // The start-up's answer is no longer awaited: `answered` will not run,
-    // and until forgetPrinterList() the list is empty, never asked for again.
+    // The answer is no longer awaited: `answered` will not run, and the list
+    // stays empty.
     void giveUpPrinterList();
     std::vector<std::string> printerNames() override;
     std::string defaultPrinterName() override;
@@ -60,13 +68,21 @@ class QtPrinter : public Printer {
     int pageHeight() override;
     Canvas& canvas() override;
 
-    void forgetPrinterList();
+    Delivery delivery() override;
+    std::string deliveryError() override;
+    void giveUpDelivery() override;
+    bool keepUndelivered(DocumentSink& sink) override;
+    // Runs on another thread when the print system has answered about a
+    // printer's document; none: nothing is told.
+    void onDeliveryAnswer(std::function<void()> answered);
 
-    // The current printer; nullptr until one has been chosen.
+    // Qt's printer, where Qt prints (not with CUPS); nullptr until one has
+    // been chosen.
     QPrinter* printer() { return printer_.get(); }
 
     // The PDF file's page, in millimetres: A4 with a margin such as a printer
-    // keeps, so that the file prints whole on paper too.
+    // keeps, so that the file prints whole on paper too. A printer whose
+    // default sheet the print system does not tell prints on the same page.
     static constexpr int kPdfResolution = 1200;
     static constexpr double kPdfMargin = 5.0;
 
@@ -74,23 +90,33 @@ class QtPrinter : public Printer {
     struct PrinterList {
         std::vector<std::string> names;
         std::string defaultName;
+        std::map<std::string, PrinterPage> pages;
     };
-    const PrinterList& printerList();
+    // The question of the printers, shared with the thread that asks.
+    struct Asking {
+        std::mutex lock;
+        bool namesIn = false;
+        bool givenUp = false;
+        PrinterList list;
+        std::function<void()> answered; // empty once nobody waits
+    };
+    // Who hears of the print system's answers; shared with the deliveries.
+    struct Listener {
+        std::mutex lock;
+        std::function<void()> answered;
+    };
 
+    PrinterList printerList();
+    std::optional<PrinterPage> pageOf(const std::string& name);
+    QPageLayout pageLayout();
+    bool beginPdf(DocumentSink& target, const QPageLayout& layout);
+    bool beginSpool();
     void finish();
-    bool submitSpooled();
 
     static PrinterList askSystem();
 
-    // With CUPS, the start-up's question, shared with the thread that asks.
-    struct Asking {
-        std::mutex lock;
-        std::optional<PrinterList> answer;
-        std::function<void()> answered; // empty once nobody waits
-    };
     std::shared_ptr<Asking> asking_;
-    std::optional<PrinterList> list_;
-    bool keepList_ = true;
+    std::optional<PrinterList> list_; // asked without a thread
     std::unique_ptr<QPrinter> printer_;
     std::string current_;
     Orientation orientation_ = Orientation::Portrait;
@@ -104,9 +130,12 @@ class QtPrinter : public Printer {
     QPagedPaintDevice* device_ = nullptr;
     QPainter painter_;
     std::unique_ptr<QtCanvas> canvas_;
-    // Where a printer's document is spooled until it ends: only a finished
-    // document reaches the printer, so that a stop prints nothing.
-    QString spool_;
+    // A printer's document is spooled into a file of its own and handed to
+    // CUPS only when it is whole, so that a stop prints nothing.
+    std::unique_ptr<FileSink> spool_;
+    std::string spoolMedia_;
+    std::shared_ptr<CupsDelivery> delivery_; // the last document handed on
+    std::shared_ptr<Listener> listener_;
 };
 
 } // namespace ksef

@@ -7,11 +7,14 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include <io.h>
 #include <share.h>
 #include <windows.h>
 #else
 #include <cerrno>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "registers/backups.h"
@@ -159,8 +162,15 @@ fs::path ListableFolder(fs::path folder) {
     return folder;
 }
 
+bool ReadAttributes(const fs::path& path, uintmax_t& size, fs::file_time_type& modified) {
+    std::error_code ec;
+    size = fs::file_size(path, ec);
+    if (!ec) modified = fs::last_write_time(path, ec);
+    return !ec;
+}
+
 bool FindDocuments(const fs::path& folder, FolderListing& listing, bool readWhole,
-                   std::vector<FoundDocument>& found) {
+                   std::vector<FoundDocument>& found, const AttributeReader& attributes) {
     found.clear();
     const fs::path where = ListableFolder(folder);
     std::error_code ec;
@@ -195,9 +205,7 @@ bool FindDocuments(const fs::path& folder, FolderListing& listing, bool readWhol
         const fs::file_type type = fs::symlink_status(document.path, status).type();
         if (type == fs::file_type::not_found) continue; // gone since the listing
         if (!status && type != fs::file_type::regular) continue;
-        if (!status) document.size = fs::file_size(document.path, status);
-        if (!status) document.modified = fs::last_write_time(document.path, status);
-        document.looked = !status;
+        document.looked = !status && attributes(document.path, document.size, document.modified);
         found.push_back(std::move(document));
     }
     return true;
@@ -246,12 +254,14 @@ PdfState CheckPdfFile(const fs::path& path) {
     return pdfState(head, tail, uintmax_t(size));
 }
 
-bool SameContent(const fs::path& a, const fs::path& b) {
+bool SameContent(const fs::path& a, const fs::path& b, FileStamp& first) {
     std::error_code ec1, ec2;
     const uintmax_t size = fs::file_size(a, ec1);
     if (ec1 || size != fs::file_size(b, ec2) || ec2) return false;
-    std::string first, second;
-    return ReadDownload(a, first) && ReadDownload(b, second) && first == second;
+    std::string one, two;
+    FileStamp ignored;
+    return ReadDownload(a, one, first) && one.size() == first.size &&
+           ReadDownload(b, two, ignored) && one == two;
 }
 
 bool IsInsideFolder(const std::string& folder, const std::string& tree) {
@@ -282,7 +292,86 @@ bool IsInsideFolder(const fs::path& folder, const fs::path& tree) {
     }
 }
 
-bool ReadDownload(const fs::path& path, std::string& bytes) {
+namespace {
+
+#ifdef _WIN32
+bool stampOfHandle(HANDLE handle, FileStamp& stamp) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) return false;
+    stamp.size = (uintmax_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    stamp.modified = int64_t((uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                             info.ftLastWriteTime.dwLowDateTime);
+    stamp.volume = info.dwVolumeSerialNumber;
+    stamp.file = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+// Opened for its attributes (and for its removal when asked), sharing
+// everything: nobody else is held up by the look.
+HANDLE openForStamp(const fs::path& path, DWORD access) {
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+#else
+FileStamp stampOfStat(const struct stat& status) {
+    FileStamp stamp;
+    stamp.size = uintmax_t(status.st_size);
+    stamp.modified = int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    stamp.volume = uint64_t(status.st_dev);
+    stamp.file = uint64_t(status.st_ino);
+    return stamp;
+}
+#endif
+
+} // namespace
+
+bool StampOf(const fs::path& path, FileStamp& stamp) {
+#ifdef _WIN32
+    const HANDLE handle = openForStamp(path, FILE_READ_ATTRIBUTES);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool stamped = stampOfHandle(handle, stamp);
+    CloseHandle(handle);
+    return stamped;
+#else
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    stamp = stampOfStat(status);
+    return true;
+#endif
+}
+
+bool RemoveIfSame(const fs::path& path, const FileStamp& stamp, std::error_code& error) {
+    error.clear();
+#ifdef _WIN32
+    // The file is checked and removed through one handle: nothing put in
+    // its place meanwhile can be removed instead.
+    const HANDLE handle = openForStamp(path, DELETE | FILE_READ_ATTRIBUTES);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
+            error = std::error_code(int(code), std::system_category());
+        return false;
+    }
+    FileStamp now;
+    bool removed = false;
+    if (stampOfHandle(handle, now) && now == stamp) {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        removed = SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                             sizeof disposition) != 0;
+        if (!removed) error = std::error_code(int(GetLastError()), std::system_category());
+    }
+    CloseHandle(handle);
+    return removed;
+#else
+    FileStamp now;
+    if (!StampOf(path, now) || !(now == stamp)) return false;
+    if (::unlink(path.c_str()) == 0) return true;
+    error = std::error_code(errno, std::generic_category());
+    return false;
+#endif
+}
+
+bool ReadDownload(const fs::path& path, std::string& bytes, FileStamp& stamp) {
     bytes.clear();
 #ifdef _WIN32
     // Denying others the right to write fails while a program still writes it.
@@ -295,7 +384,15 @@ bool ReadDownload(const fs::path& path, std::string& bytes) {
     size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
         bytes.append(buffer, got);
-    const bool ok = !std::ferror(file);
+    bool ok = !std::ferror(file);
+    // The file read, as it is once read: the one it names may change later.
+#ifdef _WIN32
+    ok = ok && stampOfHandle(HANDLE(_get_osfhandle(_fileno(file))), stamp);
+#else
+    struct stat status {};
+    ok = ok && ::fstat(fileno(file), &status) == 0;
+    if (ok) stamp = stampOfStat(status);
+#endif
     std::fclose(file);
     return ok;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/downloads_state.h"
@@ -43,6 +44,15 @@ struct FoundDocument {
 // the library on Windows cannot list with its closing separator.
 std::filesystem::path ListableFolder(std::filesystem::path folder);
 
+// The size and last-modified time of a listed file; false when they cannot be
+// read this time (a drive that hiccups).
+bool ReadAttributes(const std::filesystem::path& path, uintmax_t& size,
+                    std::filesystem::file_time_type& modified);
+// How the housekeeping reads them: ReadAttributes, or a test's stand-in that
+// fails for one document in one scan.
+using AttributeReader =
+    std::function<bool(const std::filesystem::path&, uintmax_t&, std::filesystem::file_time_type&)>;
+
 // The ordinary files directly inside the folder whose names are document
 // names, in name order. Links, folders and other kinds of files are left out.
 // The folder is read whole when `readWhole` is set or when it has changed
@@ -51,7 +61,8 @@ std::filesystem::path ListableFolder(std::filesystem::path folder);
 // documents listed are looked at again. False when the folder could not be
 // read: `found` is then empty and `listing` is read whole next time.
 bool FindDocuments(const std::filesystem::path& folder, FolderListing& listing, bool readWhole,
-                   std::vector<FoundDocument>& found);
+                   std::vector<FoundDocument>& found,
+                   const AttributeReader& attributes = ReadAttributes);
 
 // A folder changed less than this before a read may still change within the
 // same tick of the file system's clock (two seconds on FAT): its listing is
@@ -83,8 +94,28 @@ inline bool IsCompletePdfFile(const std::filesystem::path& path) {
     return CheckPdfFile(path) == PdfState::Whole;
 }
 
-// True when both files can be read and hold the same bytes.
-bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b);
+// Which file a name stood for: another file put under the same name (a
+// download saved again) is another file, whatever its size and time.
+struct FileStamp {
+    uintmax_t size = 0;
+    int64_t modified = 0; // the file system's own clock
+    uint64_t volume = 0;  // the device, or the volume's serial number
+    uint64_t file = 0;    // the inode, or the file ID
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file the name stands for now; false when there is none.
+bool StampOf(const std::filesystem::path& path, FileStamp& stamp);
+
+// Removes the file only while the name still stands for the stamped one. False
+// with no error when it stands for another file (or none): that one is left
+// for the next scan. False with the error when the removal failed.
+bool RemoveIfSame(const std::filesystem::path& path, const FileStamp& stamp,
+                  std::error_code& error);
+
+// True when both files can be read and hold the same bytes; `first` is then
+// the stamp of the first file as it was read.
+bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b, FileStamp& first);
 
 // True when `folder` is `tree` or lies inside it, also under another spelling
 // of the same folder (a link, another case on Windows). Relative paths count
@@ -92,13 +123,13 @@ bool SameContent(const std::filesystem::path& a, const std::filesystem::path& b)
 bool IsInsideFolder(const std::string& folder, const std::string& tree);
 bool IsInsideFolder(const std::filesystem::path& folder, const std::filesystem::path& tree);
 
-// The whole content of the download copy; false when it cannot be opened or
-// read. On Windows a file that another program is still writing cannot be
-// opened.
-bool ReadDownload(const std::filesystem::path& path, std::string& bytes);
+// The whole content of the download copy, and the stamp of the file read;
+// false when it cannot be opened or read. On Windows a file that another
+// program is still writing cannot be opened.
+bool ReadDownload(const std::filesystem::path& path, std::string& bytes, FileStamp& stamp);
 // How the housekeeping reads a download to file it: ReadDownload, or a test's
-// stand-in that changes the download between its check and its read.
-using DownloadReader = std::function<bool(const std::filesystem::path&, std::string&)>;
+// stand-in that changes the download around its read.
+using DownloadReader = std::function<bool(const std::filesystem::path&, std::string&, FileStamp&)>;
 
 enum class FilingStep { Create, Write, Sync, Backup, Rename };
 

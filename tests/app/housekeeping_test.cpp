@@ -11,6 +11,7 @@
 
 #include "app/config.h"
 #include "app/shell_cycle.h"
+#include "app/system_folder_watch.h"
 #include "core/busy.h"
 #include "fakes/fake_ports.h"
 #include "fakes/small_disk.h"
@@ -674,22 +675,62 @@ TEST_F(Housekeeper, ADocumentWaitingUnchangedForAMinuteIsReportedOnceWithItsReas
 }
 
 // A drive that cannot be listed for a moment (a network drive that hiccups, a
-// USB drive unplugged) makes the housekeeping forget nothing: a fresh download
-// seen before is filed afterwards, not judged by its age and archived.
-TEST_F(Housekeeper, WhatWasSeenSurvivesAScanOfAnUnreachableFolder) {
-    tick();
-    download(kOnDisk, kPdf, 3);
-    tick(); // seen once: it may still be arriving
-    const fs::path away = dir.path() / "unplugged";
-    fs::rename(downloads, away);
-    tick();
-    t.clock.time += std::chrono::seconds(20);
-    fs::rename(away, downloads);
-    tick();
-    tick();
-    tick();
-    EXPECT_EQ(readFile(filingFolder() / kU), kPdf);
-    EXPECT_TRUE(downloadFolder().empty()) << "archived unfiled";
+// USB drive unplugged), or one document whose size and time cannot be read in
+// one scan, makes the housekeeping forget nothing it has seen: a fresh
+// download seen once is filed afterwards, not judged by its age and archived;
+// a document waiting unfiled, said once, is not said again; and an old one
+// waiting for the archive (here a file stands in its way) is not filed as
+// fresh.
+TEST_F(Housekeeper, WhatWasSeenSurvivesAMomentWithoutTheFolderOrADocumentsLook) {
+    enum class Moment { FolderUnreachable, AttributesUnreadable };
+    for (const Moment moment : {Moment::FolderUnreachable, Moment::AttributesUnreadable}) {
+        SCOPED_TRACE(moment == Moment::FolderUnreachable ? "folder" : "attributes");
+        Housekeeper::SetUp();
+        t.app.downloads = {};
+        fs::remove_all(downloads);
+        fs::remove_all(filingFolder());
+        fs::create_directories(downloads);
+        std::ofstream(downloads / "old-KSeF") << "in the archive's way";
+        const std::string old = test::ksefNumber("5261040828", "20260221", 1) + ".pdf";
+        const std::string half = test::ksefNumber("5261040828", "20260221", 2) + ".pdf";
+        download(old, kPdf, 3600);
+        tick(); // the program starts watching: the old document waits for the archive
+        download(half, kPdf.substr(0, 12), 0);
+        const auto arrived = t.clock.time;
+        while (t.clock.time - arrived <= kWaitReported + std::chrono::seconds(1))
+            tick();
+        const std::string waits =
+            pl("Czeka nieprzeniesiony: niepełny plik PDF, bez %%EOF na końcu");
+        ASSERT_EQ(count(waits), 1);
+        download(kOnDisk, kPdf, 3);
+        tick(); // seen once: it may still be arriving
+
+        if (moment == Moment::FolderUnreachable) {
+            const fs::path away = dir.path() / "unplugged";
+            fs::rename(downloads, away);
+            tick();
+            fs::rename(away, downloads);
+        } else {
+            const AttributeReader unreadable = [](const fs::path&, uintmax_t&,
+                                                  fs::file_time_type&) { return false; };
+            t.clock.time += std::chrono::seconds(1);
+            app.shell.TickCount += 1;
+            Housekeeping(app, ReadDownload, unreadable);
+        }
+        t.clock.time += std::chrono::seconds(20);
+        for (int i = 0; i < 3; ++i)
+            tick();
+        EXPECT_EQ(readFile(filingFolder() / kU), kPdf) << "the fresh download";
+        const auto back = t.clock.time;
+        while (t.clock.time - back <= kWaitReported + std::chrono::seconds(10))
+            tick();
+        EXPECT_EQ(count(waits), 1) << "said again";
+        EXPECT_FALSE(fs::exists(filingFolder() / UpperCaseAscii(old))) << "filed as fresh";
+        EXPECT_EQ(count(filedReport()), 1);
+        std::vector<std::string> left = {half, old, "old-KSeF"};
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(downloadFolder(), left);
+    }
 }
 
 // FAT and exFAT volumes under Windows keep the folder's time when a file is
@@ -730,6 +771,33 @@ TEST_F(Housekeeper, ADownloadIsFoundInAFolderThatKeepsItsTime) {
     EXPECT_TRUE(downloadFolder().empty());
 }
 
+#ifndef _WIN32
+// A document moved in from another folder keeps its old time, and on a volume
+// that keeps the folder's time (FAT, exFAT) nothing else tells of it: the
+// system's own notification finds it at once, not the backstop's full read
+// seconds later. (Windows may answer a moment late; its watch is pinned in
+// system_folder_watch_test.)
+TEST_F(Housekeeper, ADocumentMovedInIsFoundByTheSystemsNotificationAtOnce) {
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    std::error_code ec;
+    fs::last_write_time(downloads, longAgo, ec);
+    if (ec) GTEST_SKIP() << "this system cannot date a folder back";
+    SystemFolderWatch watch;
+    app.ports.folderWatch = &watch;
+    for (int i = 0; i < 6; ++i) // past the backstop's read of the folder
+        tick();
+    const fs::path other = dir.path() / "Inne";
+    fs::create_directories(other);
+    download(kOnDisk, kPdf, 3600, other);
+    fs::rename(other / kOnDisk, downloads / kOnDisk);
+    fs::last_write_time(downloads, longAgo);
+    tick();
+    tick();
+    EXPECT_EQ(readFile(filingFolder() / kU), kPdf);
+    EXPECT_TRUE(downloadFolder().empty());
+}
+#endif
+
 // A download that appears while the folder is watched is fresh from the scan
 // that first sees it whole, whatever time the file carries: a copy that kept
 // an old time is filed, and one whose name cannot be filed waits ten seconds
@@ -766,8 +834,9 @@ TEST_F(Housekeeper, TheFilingBudgetNeverEndsAScanBeforeItHasFiledOne) {
     download(held, kPdf, 0);
     download(free, kPdf, 0);
     int tries = 0;
-    const DownloadReader slowDisk = [&](const fs::path& path, std::string& bytes) {
-        if (path.filename() != held) return ReadDownload(path, bytes);
+    const DownloadReader slowDisk = [&](const fs::path& path, std::string& bytes,
+                                        FileStamp& stamp) {
+        if (path.filename() != held) return ReadDownload(path, bytes, stamp);
         ++tries;
         t.clock.time += kFilingBudget + std::chrono::milliseconds(100);
         return false;
@@ -791,12 +860,13 @@ TEST_F(Housekeeper, ADownloadChangedBetweenItsCheckAndItsReadIsNotFiledHalf) {
     download(kOnDisk, pdf, 1);
     tick();
     bool rewritten = false;
-    const DownloadReader rewrittenMeanwhile = [&](const fs::path& path, std::string& bytes) {
+    const DownloadReader rewrittenMeanwhile = [&](const fs::path& path, std::string& bytes,
+                                                  FileStamp& stamp) {
         if (!rewritten) {
             std::ofstream(path, std::ios::binary | std::ios::trunc) << pdf.substr(0, 30000);
             rewritten = true;
         }
-        return ReadDownload(path, bytes);
+        return ReadDownload(path, bytes, stamp);
     };
     t.clock.time += std::chrono::seconds(1);
     app.shell.TickCount += 1;
@@ -811,6 +881,83 @@ TEST_F(Housekeeper, ADownloadChangedBetweenItsCheckAndItsReadIsNotFiledHalf) {
     tick();
     EXPECT_EQ(readFile(filingFolder() / kU), pdf);
     EXPECT_FALSE(fs::exists(downloads / kOnDisk));
+}
+
+// The browser saves the invoice again under the same name (a whole new file
+// renamed into place) while the first one is filed: only the file that was
+// read leaves the download folder; the new one is filed by the next scans, the
+// copy filed first kept as its backup.
+TEST_F(Housekeeper, ADownloadSavedAgainWhileItIsFiledStaysUntilItIsFiledItself) {
+    const std::string first = invoicePdf(11, 50000), second = invoicePdf(12, 64000);
+    download(kOnDisk, first, 1);
+    tick();
+    bool replaced = false;
+    const DownloadReader savedAgain = [&](const fs::path& path, std::string& bytes,
+                                          FileStamp& stamp) {
+        const bool read = ReadDownload(path, bytes, stamp);
+        if (!replaced) {
+            std::ofstream(downloads / "saved.part", std::ios::binary) << second;
+            fs::rename(downloads / "saved.part", path);
+            replaced = true;
+        }
+        return read;
+    };
+    t.clock.time += std::chrono::seconds(1);
+    app.shell.TickCount += 1;
+    Housekeeping(app, savedAgain);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(readFile(filingFolder() / kU), first);
+    EXPECT_EQ(readFile(downloads / kOnDisk), second) << "removed unfiled";
+    EXPECT_EQ(count(filedReport()), 1);
+
+    for (int i = 0; i < 3 && fs::exists(downloads / kOnDisk); ++i)
+        tick();
+    EXPECT_EQ(readFile(filingFolder() / kU), second);
+    EXPECT_EQ(readFile(filingFolder() / (std::string(kNumber) + ".BAK")), first);
+    EXPECT_EQ(count(filedReport()), 2);
+    EXPECT_TRUE(downloadFolder().empty());
+}
+
+// The identity of a file is its size, its time and the file itself: removal
+// asks for all three, and leaves any other file in the name's place.
+TEST(DownloadIdentity, OnlyTheFileStampedIsRemoved) {
+    TempDir dir;
+    const fs::path path = dir.path() / kOnDisk;
+    const fs::path other = dir.path() / "other.pdf";
+    struct Case {
+        const char* what;
+        std::function<void()> change; // after the stamp
+        bool removed;
+    } cases[] = {
+        {"unchanged", [] {}, true},
+        {"written again", [&] { std::ofstream(path, std::ios::binary | std::ios::app) << "more"; },
+         false},
+        {"another file of the same size and time put in its place",
+         [&] {
+             std::ofstream(other, std::ios::binary) << kPdf;
+             fs::last_write_time(other, fs::last_write_time(path));
+             fs::rename(other, path);
+         },
+         false},
+        {"gone", [&] { fs::remove(path); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << kPdf;
+        std::string bytes;
+        FileStamp stamp;
+        ASSERT_TRUE(ReadDownload(path, bytes, stamp));
+        EXPECT_EQ(bytes, kPdf);
+        EXPECT_EQ(stamp.size, kPdf.size());
+        FileStamp now;
+        ASSERT_TRUE(StampOf(path, now));
+        EXPECT_TRUE(now == stamp) << "the same file, named or read";
+        c.change();
+        std::error_code error;
+        EXPECT_EQ(RemoveIfSame(path, stamp, error), c.removed);
+        EXPECT_FALSE(error) << error.message();
+        EXPECT_EQ(fs::exists(path), !c.removed && std::string(c.what) != "gone");
+    }
 }
 
 // A profile named in another alphabet: the system's default download folder

@@ -18,6 +18,7 @@
 
 #include "app/print_file.h"
 #include "app/sheet_handlers.h"
+#include "app/shell_cycle.h"
 #include "core/app.h"
 #include "fakes/small_disk.h"
 #include "fakes/temp_dir.h"
@@ -350,6 +351,123 @@ TEST_F(PrintJobs, PrinterChoiceDuringAJobIsRefused) {
     EXPECT_EQ(t.printer.documents[0].target, "Laser");
 }
 
+// A printer's document goes on its way to the print system, which may answer
+// late or never: the job waits for the answer at the ticks, the window going
+// on meanwhile with the print buttons locked, and ends with what the system
+// said. A document the printer refuses, or does not take within
+// kDeliveryBound, is kept as the PDF file " Plik PDF" would have written.
+TEST_F(PrintJobs, APrintersAnswerEndsTheJobAtATick) {
+    const std::string gaveUp = "System drukowania nie odpowiada od 30 s";
+    const std::string kept = "Zapisano  (the job's folder)KSeF-2601Z-3.PDF";
+    struct Case {
+        const char* what = "";
+        Delivery deliverAs = Delivery::Taken; // what endDoc leaves
+        bool all = false;                     // Drukuj wszystko
+        bool sentWhole = false;               // all of it sent before the bound
+        int answerAt = 0;                     // the tick that brings the answer
+        std::function<void(ThreeSheets&)> answer = {};
+        int idleAt = 0;                     // the tick that ends the job; 0: druKlik itself
+        std::vector<std::string> said = {}; // after the last "Drukuję"
+        bool keptFile = false;
+        bool givenUp = false;
+    } cases[] = {
+        {.what = "taken at once",
+         .deliverAs = Delivery::Taken,
+         .said = {"Gotowy  KSeF-2601Z-3.PDF"}},
+        {.what = "refused at once",
+         .deliverAs = Delivery::Refused,
+         .said = {pl("Drukarka nie przyjęła wydruku  Laser"), "   Printer stopped", kept},
+         .keptFile = true},
+        {.what = "taken at the third tick",
+         .deliverAs = Delivery::Pending,
+         .answerAt = 3,
+         .answer = [](ThreeSheets& j) { j.t.printer.delivered = Delivery::Taken; },
+         .idleAt = 3,
+         .said = {"Gotowy  KSeF-2601Z-3.PDF"}},
+        {.what = "a run taken at the third tick",
+         .deliverAs = Delivery::Pending,
+         .all = true,
+         .answerAt = 3,
+         .answer = [](ThreeSheets& j) { j.t.printer.delivered = Delivery::Taken; },
+         .idleAt = 3,
+         .said = {"Gotowy  KSeF-2601Z.PDF  str.3"}},
+        {.what = "refused at the third tick",
+         .deliverAs = Delivery::Pending,
+         .answerAt = 3,
+         .answer = [](ThreeSheets& j) { j.t.printer.delivered = Delivery::Refused; },
+         .idleAt = 3,
+         .said = {pl("Drukarka nie przyjęła wydruku  Laser"), "   Printer stopped", kept},
+         .keptFile = true},
+        {.what = "no answer",
+         .deliverAs = Delivery::Pending,
+         .idleAt = 30,
+         .said = {pl("Drukarka nie przyjęła wydruku  Laser"), gaveUp, kept},
+         .keptFile = true,
+         .givenUp = true},
+        {.what = "sent whole, taken after the bound",
+         .deliverAs = Delivery::Pending,
+         .sentWhole = true,
+         .answerAt = 33,
+         .answer = [](ThreeSheets& j) { j.t.printer.delivered = Delivery::Taken; },
+         .idleAt = 30,
+         .said = {pl("Drukarka nie przyjęła wydruku  Laser"), gaveUp, kept,
+                  pl("Drukarka przyjęła jednak wydruk  KSeF-2601Z-3.PDF")},
+         .keptFile = true,
+         .givenUp = true},
+        {.what = "stopped while it waits",
+         .deliverAs = Delivery::Pending,
+         .answerAt = 3,
+         .answer = [](ThreeSheets& j) { zatKlik(j.t.app); },
+         .idleAt = 3,
+         .said = {"Druk przerwano"},
+         .givenUp = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreeSheets j;
+        j.t.printer.deliverAs = c.deliverAs;
+        j.t.printer.sentWhole = c.sentWhole;
+        j.t.printer.refusal = "Printer stopped";
+        if (c.all)
+            drwKlik(j.t.app);
+        else
+            druKlik(j.t.app);
+        int idleAt = j.idle() ? 0 : -1;
+        for (int tick = 1; tick <= 40; ++tick) {
+            if (idleAt < 0) {
+                EXPECT_TRUE(j.locked()) << tick;
+                EXPECT_TRUE(j.t.app.shell.BusyTag.empty()) << "the import is held up";
+            }
+            j.t.clock.time += std::chrono::seconds(1);
+            if (tick == c.answerAt) c.answer(j);
+            TiTimer(j.t.app);
+            if (idleAt < 0 && j.idle()) idleAt = tick;
+        }
+        EXPECT_EQ(idleAt, c.idleAt);
+        const std::vector<std::string> r = j.reports();
+        const auto printing = std::find_if(r.rbegin(), r.rend(), [](const std::string& line) {
+            return line.starts_with(pl("Drukuję  "));
+        });
+        std::vector<std::string> said = c.said;
+        for (std::string& line : said)
+            if (line == kept) line = "Zapisano  " + j.folder + "KSeF-2601Z-3.PDF";
+        EXPECT_EQ(std::vector<std::string>(printing.base(), r.end()), said);
+        const std::string file = "26/KSeF-2601Z-3.PDF";
+        EXPECT_EQ(fs::exists(j.dir.path() / file), c.keptFile);
+        if (c.keptFile) {
+            EXPECT_EQ(j.dir.read(file), "%PDF-1.4\n% KSeF-2601Z-3.PDF pages 1\n%%EOF\n");
+        }
+        EXPECT_EQ(std::count(j.t.printer.calls.begin(), j.t.printer.calls.end(), "give up"),
+                  c.givenUp ? 1 : 0);
+
+        // Over once: the next job prints as ever.
+        j.t.printer.deliverAs = Delivery::Taken;
+        druKlik(j.t.app);
+        EXPECT_EQ(j.reports().back(), "Gotowy  KSeF-2601Z-3.PDF");
+        EXPECT_TRUE(j.idle());
+    }
+}
+
 // The program's own PDF file, written beside the registers.
 struct PdfJob : ThreeSheets {
     PdfJob() {
@@ -458,6 +576,7 @@ TEST_F(PdfFile, AFileThatCannotTakeItsNameLeavesTheOlderOneInPlace) {
     } cases[] = {
         {"an older file", "older", nullptr},
         {"no older file, a backup of earlier prints", nullptr, "earlier"},
+        {"an older file and a backup of earlier prints", "older", "earlier"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -122,8 +122,10 @@ TEST(PrinterList, PrefersTheFoxitPdfPrinterUnderExactlyItsName) {
 }
 
 // The print system answers after the first tick: until then the settings are
-// read and only the PDF file is listed; the answer then chooses as at start.
-// No answer at all: the list stays as it is, and the history says why.
+// read and only the PDF file is listed; the answer then chooses as at start,
+// unless the user has chosen meanwhile: that choice stands, and "Drukuj"
+// writes the file. No answer at all: the list stays as it is, and the history
+// says why.
 TEST(PrinterList, ALateAnswerChoosesAsAtStart) {
     const std::vector<std::string> pdfOnly = {std::string(kPdfFileItem)};
     PrinterCase cases[] = {
@@ -152,6 +154,19 @@ TEST(PrinterList, ALateAnswerChoosesAsAtStart) {
         EXPECT_EQ(t.app.form.CBdru.items.size(), c.names.size() + 1);
         EXPECT_EQ(t.app.form.CBdru.selectedText(),
                   c.chosen.empty() ? std::string(kPdfFileItem) : " " + c.chosen);
+
+        TestApp chose;
+        chose.app.config.ProgramFolder = dir.str();
+        chose.printer.names = c.names;
+        chose.printer.defaultName = c.defaultName;
+        FillPrinterListWithoutSystem(chose.app);
+        chose.app.form.CBdru.itemIndex = 0;
+        druChan(chose.app); // the user picks " Plik PDF"
+        ListSystemPrinters(chose.app);
+        EXPECT_EQ(chose.app.form.CBdru.items.size(), c.names.size() + 1) << "listed";
+        EXPECT_EQ(chose.app.form.CBdru.selectedText(), std::string(kPdfFileItem));
+        EXPECT_TRUE(chose.app.print.PdfFileChosen);
+        EXPECT_EQ(chose.printer.current, "");
     }
 
     TestApp t;

@@ -66,5 +66,25 @@ TEST(SystemFolderWatch, TellsOfNamesMadeRenamedAndRemoved) {
     EXPECT_TRUE(watch.changed()) << "without a watch, anything may have changed";
 }
 
+// A document moved in from another folder (the user's own move, a download
+// manager's) or moved out to one is a name made or removed here: it is told
+// at once, not left to the housekeeping's full read every few seconds.
+TEST(SystemFolderWatch, TellsOfNamesMovedInFromAndOutToAnotherFolder) {
+    test::TempDir dir;
+    const fs::path folder = dir.path() / "Pobrane";
+    const fs::path other = dir.path() / "Inne";
+    fs::create_directories(folder);
+    fs::create_directories(other);
+    std::ofstream(other / "a.pdf") << "%PDF-";
+    SystemFolderWatch watch;
+    ASSERT_TRUE(watch.watch(folder));
+    ASSERT_FALSE(watch.changed());
+    fs::rename(other / "a.pdf", folder / "a.pdf");
+    EXPECT_TRUE(saysChanged(watch)) << "moved in";
+    fs::rename(folder / "a.pdf", other / "a.pdf");
+    EXPECT_TRUE(saysChanged(watch)) << "moved out";
+    EXPECT_FALSE(watch.changed());
+}
+
 } // namespace
 } // namespace ksef

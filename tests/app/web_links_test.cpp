@@ -20,6 +20,7 @@ struct WebLinks : ::testing::Test {
     TestApp t;
     App& app = t.app;
     void SetUp() override {
+        app.config.DataPrefix = std::string("26") + kSep + "KSeF";
         app.config.CompanyNip = "1234567890";
         CloseSettingsEditor(app); // as the first tick leaves it
     }
@@ -48,6 +49,25 @@ TEST_F(WebLinks, ClipboardHeldByAnotherProgramStillOpensThePage) {
     EXPECT_EQ(t.clipboard.writes, 0);
     EXPECT_EQ(t.history(), std::vector<std::string>{"https://ap.ksef.mf.gov.pl/web/login"});
     EXPECT_EQ(t.shell.opened.size(), 1u);
+}
+
+// Started without a company (a menu entry, a double click on the program):
+// the page opens, and whatever the user copied stays on the clipboard.
+TEST_F(WebLinks, WithoutACompanyTheClipboardIsLeftAlone) {
+    for (const bool nip : {false, true}) {
+        SCOPED_TRACE(nip ? "a NIP without a data prefix" : "nothing given");
+        TestApp bare;
+        bare.app.config.CompanyNip = nip ? "1234567890" : "";
+        bare.clipboard.content = "tabela faktur";
+        bare.clipboard.holdsText = true;
+        CloseSettingsEditor(bare.app);
+        govKlik(bare.app);
+        EXPECT_EQ(bare.clipboard.writes, 0);
+        EXPECT_EQ(bare.clipboard.content, "tabela faktur");
+        EXPECT_EQ(bare.history(), std::vector<std::string>{"https://ap.ksef.mf.gov.pl/web/login"});
+        EXPECT_EQ(bare.shell.opened,
+                  std::vector<std::string>{"https://ap.ksef.mf.gov.pl/web/login"});
+    }
 }
 
 TEST_F(WebLinks, RightClickOpensTheTestAddressAndWritesNoHistory) {

@@ -172,11 +172,14 @@ class FakePrinter : public Printer {
         if (onEnd) onEnd();
         open = false;
         if (failEnd) return false;
+        const std::string made = "% " + title + " pages " + std::to_string(documents.back().pages) +
+                                 "\n" + body + ending;
         if (sink) {
-            put("% " + title + " pages " + std::to_string(documents.back().pages) + "\n");
-            put(body);
-            put(ending);
+            put(made);
             if (sinkFailed) return false;
+        } else {
+            undelivered = "%PDF-1.4\n" + made;
+            delivered = deliverAs;
         }
         documents.back().finished = true;
         return true;
@@ -187,6 +190,15 @@ class FakePrinter : public Printer {
         open = false;
     }
     bool printing() override { return open; }
+    Delivery delivery() override { return delivered; }
+    std::string deliveryError() override { return refusal; }
+    void giveUpDelivery() override {
+        calls.push_back("give up");
+        if (delivered == Delivery::Pending && !sentWhole) delivered = Delivery::Refused;
+    }
+    bool keepUndelivered(DocumentSink& into) override {
+        return !undelivered.empty() && into.write(undelivered.data(), undelivered.size());
+    }
     int pageWidth() override { return width; }
     int pageHeight() override { return height; }
     Canvas& canvas() override { return page; }
@@ -214,6 +226,14 @@ class FakePrinter : public Printer {
     std::vector<std::string> calls;
     std::vector<Document> documents;
     bool failBegin = false, failNewPage = false, failEnd = false;
+    // What becomes of a printer's document that endDoc hands on: taken at
+    // once, unless a test holds it on its way (and answers by setting
+    // `delivered`). A document sent whole stays on its way when given up.
+    Delivery deliverAs = Delivery::Taken;
+    Delivery delivered = Delivery::Taken;
+    bool sentWhole = false;
+    std::string refusal;
+    std::string undelivered; // the last printer's document, as a PDF
     std::function<void()> onBegin, onNewPage, onEnd, onAbort;
     int width = 2480, height = 3508; // A4 at 300 dpi
     RecordingCanvas page;

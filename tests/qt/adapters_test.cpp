@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -187,7 +189,9 @@ TEST(QtPrinterTest, UnknownPrinterLeavesNoCurrentPrinter) {
     EXPECT_EQ(printer.printer(), nullptr);
 }
 
-// Run by tests/scripts/test_printers.sh after it has installed a queue.
+// Run by tests/scripts/test_printers.sh after it has installed a queue (a
+// cups-pdf queue, printable to its edges, on A4 or Letter as the system's
+// paper size makes its default). A document for it is made on that sheet.
 TEST(QtPrinterTest, ListsTheInstalledDefaultPrinter) {
     const QByteArray expected = qgetenv("KSEF_EXPECT_PRINTER");
     if (expected.isEmpty()) GTEST_SKIP() << "KSEF_EXPECT_PRINTER names no printer queue";
@@ -197,8 +201,18 @@ TEST(QtPrinterTest, ListsTheInstalledDefaultPrinter) {
     EXPECT_EQ(printer.defaultPrinterName(), expected.toStdString());
     printer.setCurrentPrinter(expected.toStdString());
     EXPECT_EQ(printer.currentPrinterName(), expected.toStdString());
-    ASSERT_NE(printer.printer(), nullptr);
-    EXPECT_EQ(printer.printer()->printerName(), QString::fromUtf8(expected));
+#ifndef _WIN32
+    ASSERT_TRUE(printer.beginDoc());
+    const QSize page(printer.pageWidth(), printer.pageHeight());
+    bool whole = false;
+    for (const QPageSize::PageSizeId paper : {QPageSize::A4, QPageSize::Letter})
+        whole = whole || QPageLayout(QPageSize(paper), QPageLayout::Portrait, QMarginsF())
+                                 .paintRectPixels(QtPrinter::kPdfResolution)
+                                 .size() == page;
+    EXPECT_TRUE(whole) << page.width() << " x " << page.height();
+    printer.abort();
+    EXPECT_FALSE(printer.printing());
+#endif
 }
 
 TEST(QtPrinterTest, NoPrinterGivesAnEmptyList) {

@@ -24,14 +24,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#ifndef _WIN32
-#include <cerrno>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-#endif
-
 #include "app/print_jobs.h"
 #include "app/shell_cycle.h"
 #include "core/input_gate.h"
@@ -42,6 +34,7 @@
 #include "qt/form_widgets.h"
 #include "qt/glyphs.h"
 #include "qt/qt_text.h"
+#include "qt/silent_cups_server.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_painter.h"
 #include "text/cp1250.h"
@@ -920,66 +913,6 @@ TEST_F(WindowTest, ThePrinterListComesOnceTheWindowShowsAndBeforeAnyHandler) {
     EXPECT_FALSE(hidden.printerListPending());
 }
 
-#ifndef _WIN32
-// A CUPS server that takes every connection and never answers: a Unix socket
-// that listens and accepts nobody. CUPS_SERVER names it while it lives.
-class SilentCupsServer {
-  public:
-    explicit SilentCupsServer(const std::string& path) : path_(path) {
-        previous_ = qgetenv("CUPS_SERVER");
-        hadPrevious_ = qEnvironmentVariableIsSet("CUPS_SERVER");
-        listening_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ok_ = listening_ >= 0 && path.size() < sizeof(address.sun_path);
-        if (ok_) {
-            path.copy(address.sun_path, path.size());
-            ok_ = ::bind(listening_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                  ::listen(listening_, 8) == 0;
-        }
-        qputenv("CUPS_SERVER", QByteArray::fromStdString(path));
-    }
-    ~SilentCupsServer() {
-        if (hadPrevious_)
-            qputenv("CUPS_SERVER", previous_);
-        else
-            qunsetenv("CUPS_SERVER");
-        if (taken_ >= 0) ::close(taken_);
-        if (listening_ >= 0) ::close(listening_);
-        ::unlink(path_.c_str());
-    }
-    SilentCupsServer(const SilentCupsServer&) = delete;
-    SilentCupsServer& operator=(const SilentCupsServer&) = delete;
-
-    bool ok() const { return ok_; }
-    // A client has connected: it waits to be taken, which never happens.
-    bool asked() const {
-        pollfd waiting{listening_, POLLIN, 0};
-        return ::poll(&waiting, 1, 0) == 1;
-    }
-    // Whether the client that asked still holds its connection: it is taken
-    // now and what it sent is read; an end of file means it has given up.
-    bool clientStillWaits() {
-        taken_ = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (taken_ < 0) return false;
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::recv(taken_, buffer, sizeof buffer, 0);
-            if (n > 0) continue;
-            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        }
-    }
-
-  private:
-    std::string path_;
-    QByteArray previous_;
-    bool hadPrevious_ = false;
-    int listening_ = -1;
-    int taken_ = -1;
-    bool ok_ = false;
-};
-#endif
-
 // A CUPS server that takes the question for the printers and never answers
 // holds up neither the window nor its end: the ticks run with the settings
 // read and only the program's own PDF file listed; when the wait is over the
@@ -989,7 +922,7 @@ TEST_F(WindowTest, ACupsServerThatNeverAnswersHoldsNothingUp) {
 #ifdef _WIN32
     GTEST_SKIP() << "the printers are asked of CUPS on Linux only";
 #else
-    SilentCupsServer cups(folder.str() + "cups.sock");
+    test::SilentCupsServer cups(folder.str() + "cups.sock");
     ASSERT_TRUE(cups.ok());
     const auto waitFor = [](const std::function<bool()>& done) {
         const QDeadlineTimer deadline(60000);

@@ -5,11 +5,17 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 #include "app/print_file.h"
@@ -21,6 +27,7 @@
 #include "qt/demo_sheet.h"
 #include "qt/qt_canvas.h"
 #include "qt/qt_printer.h"
+#include "qt/silent_cups_server.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_fixture.h"
 #include "text/cp1250.h"
@@ -107,6 +114,61 @@ TEST(QtPrinterPdf, NoPrinterAndNoFileRefusesTheDocument) {
     printer.setOutput(nullptr);
     EXPECT_FALSE(printer.beginDoc());
     EXPECT_FALSE(printer.printing());
+}
+
+// A document handed to a print server that takes the connection and never
+// answers waits on its own thread, nothing else does; given up, it ends
+// refused at the server's next silent moment (its document not all sent: the
+// server, going on, prints nothing of it). Without a server it is refused by
+// itself. Its file stays while the printer holds it, to be kept, then goes.
+TEST(CupsDeliveryTest, ASilentServerIsGivenUpOnAndAnAbsentOneRefuses) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the printers are CUPS's on Linux only";
+#else
+    test::TempDir dir;
+    const QByteArray server = qgetenv("CUPS_SERVER");
+    const bool serverSet = qEnvironmentVariableIsSet("CUPS_SERVER");
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent server" : "no server");
+        std::optional<test::SilentCupsServer> cups;
+        if (silent) {
+            cups.emplace(dir.str() + "cups.sock");
+            ASSERT_TRUE(cups->ok());
+        } else {
+            qputenv("CUPS_SERVER", QByteArray::fromStdString(dir.str() + "absent.sock"));
+        }
+        const fs::path file = dir.path() / (silent ? "a.spool" : "b.spool");
+        std::ofstream(file, std::ios::binary) << "%PDF-1.4\n%%EOF\n";
+        std::atomic<int> answers{0};
+        auto delivery = CupsDelivery::start("Laser", file.string(), "KSeF-2601Z-1.PDF", "",
+                                            [&answers] { ++answers; });
+        const auto waitFor = [](const std::function<bool()>& done) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!done() && std::chrono::steady_clock::now() < deadline)
+                QThread::msleep(10);
+            return done();
+        };
+        if (silent) {
+            ASSERT_TRUE(waitFor([&cups] { return cups->asked(); })) << "the server was not asked";
+            EXPECT_EQ(delivery->state(), CupsDelivery::State::Pending);
+            EXPECT_EQ(answers, 0);
+            delivery->giveUp();
+        }
+        ASSERT_TRUE(waitFor([&] { return delivery->state() != CupsDelivery::State::Pending; }));
+        EXPECT_EQ(delivery->state(), CupsDelivery::State::Refused);
+        EXPECT_TRUE(waitFor([&answers] { return answers == 1; }));
+        if (!silent) {
+            EXPECT_FALSE(delivery->error().empty());
+        }
+        EXPECT_TRUE(fs::exists(file)) << "kept while the printer holds it";
+        delivery.reset(); // the sending thread lets go of it last, at its end
+        EXPECT_TRUE(waitFor([&file] { return !fs::exists(file); }));
+    }
+    if (serverSet)
+        qputenv("CUPS_SERVER", server);
+    else
+        qunsetenv("CUPS_SERVER");
+#endif
 }
 
 // The step search's answers, measured with the real faces.

@@ -171,3 +171,53 @@ Group lp
 SystemGroup root
 EOF
 }
+
+# Starts the scheduler configured by write_cups_config (which it runs with the
+# same arguments) and waits until it answers; sets $cupsd, its pid, and
+# $socket, where it listens.
+start_cups() { # folder [directive...]
+  local c=$1
+  write_cups_config "$@"
+  socket=$c/cups.sock
+  cupsd -f -c "$c/cupsd.conf" -s "$c/cups-files.conf" >"$c/cupsd.out" 2>&1 &
+  cupsd=$!
+  for _ in $(seq 1 300); do
+    lpstat -h "$socket" -r 2>/dev/null | grep -q "is running" && return 0
+    sleep 0.2
+  done
+  cat "$c/cupsd.out" >&2
+  return 1
+}
+
+# A cups-pdf queue of that scheduler, which writes its PDFs into the out
+# folder; cups-pdf reads its settings only from /etc/cups/cups-pdf-<queue>.conf.
+add_pdf_queue() { # folder queue out
+  printf 'Out %s\nAnonDirName %s\n' "$3" "$3" >"/etc/cups/cups-pdf-$2.conf"
+  lpadmin -h "$1/cups.sock" -p "$2" -E -v "cups-pdf:/$2" \
+    -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>"$1/lpadmin.log" || { cat "$1/lpadmin.log" >&2; return 1; }
+}
+
+# A printing script's failure, with what the program ($work/ksef.log) and the
+# test's scheduler in $work said; ends the script.
+fail_printing() {
+  {
+    echo "FAIL: $*"
+    [ -f "$work/ksef.log" ] && cat "$work/ksef.log"
+    [ -f "$work/log/error_log" ] && grep -E "^[EW]" "$work/log/error_log" | tail -20
+  } >&2
+  stop_test
+}
+
+# Ends the script as skipped (exit 0) where the tools are missing or no
+# cups-pdf queue can be made: that needs root, the scheduler and the backend.
+skip_without_cups_pdf() { # tool...
+  local tool
+  for tool in "$@" cupsd lpadmin lpstat; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+  done
+  if [ "$(id -u)" != 0 ] || [ ! -e /usr/lib/cups/backend/cups-pdf ] ||
+    [ ! -e /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd ]; then
+    echo "SKIP: a cups-pdf queue needs root and printer-driver-cups-pdf"
+    exit 0
+  fi
+}

@@ -13,14 +13,7 @@ exe=$(realpath "$1")
 src=$(realpath "$2")
 # shellcheck source=print_helpers.sh
 . "$src/tests/scripts/print_helpers.sh"
-for tool in Xvfb xdotool xclip pdfinfo pdftotext cupsd lpadmin lpstat; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
-done
-ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-if [ "$(id -u)" != 0 ] || [ ! -e /usr/lib/cups/backend/cups-pdf ] || [ ! -e "$ppd" ]; then
-  echo "SKIP: a cups-pdf queue needs root and printer-driver-cups-pdf"
-  exit 0
-fi
+skip_without_cups_pdf Xvfb xdotool xclip pdfinfo pdftotext
 
 work=$(mktemp -d)
 chmod 755 "$work" # the scheduler's filters run as lp
@@ -37,30 +30,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  {
-    echo "FAIL: $*"
-    [ -f "$work/ksef.log" ] && cat "$work/ksef.log"
-    [ -f "$work/log/error_log" ] && grep -E "^[EW]" "$work/log/error_log" | tail -20
-  } >&2
-  stop_test
-}
+fail() { fail_printing "$@"; }
 
 # The scheduler. It keeps the documents it was given (PreserveJobFiles):
 # cups-pdf turns them into PostScript and back, which leaves a PDF whose text
 # cannot be read back, so the text is read in the document the queue received.
-write_cups_config "$work" "PreserveJobFiles Yes"
-socket=$work/cups.sock
-cupsd -f -c "$work/cupsd.conf" -s "$work/cups-files.conf" >"$work/cupsd.out" 2>&1 &
-cupsd=$!
-for _ in $(seq 1 300); do
-  lpstat -h "$socket" -r 2>/dev/null | grep -q "is running" && break
-  sleep 0.2
-done
-lpstat -h "$socket" -r 2>/dev/null | grep -q "is running" || { cat "$work/cupsd.out"; fail "cupsd did not start"; }
-printf 'Out %s\nAnonDirName %s\n' "$work/out" "$work/out" >"$pdfconf"
-lpadmin -h "$socket" -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" 2>"$work/lpadmin.log" ||
-  { cat "$work/lpadmin.log"; fail "lpadmin could not add $queue"; }
+start_cups "$work" "PreserveJobFiles Yes" || fail "cupsd did not start"
+add_pdf_queue "$work" "$queue" "$work/out" || fail "lpadmin could not add $queue"
 lpadmin -h "$socket" -d "$queue" || fail "lpadmin could not make $queue the default"
 export CUPS_SERVER=$socket
 

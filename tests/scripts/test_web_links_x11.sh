@@ -4,7 +4,8 @@
 # XDG_CONFIG_HOME and XDG_DATA_HOME); the stand-in records every address it
 # is given. BBgov puts the NIP on the clipboard and opens the login page; a
 # right click opens the test address without a word in the history; with the
-# settings editor open, BBgov saves the settings and opens nothing.
+# settings editor open, BBgov saves the settings and opens nothing. Without a
+# company BBgov opens the page and leaves the clipboard as the user left it.
 # Usage: bash test_web_links_x11.sh <path of KSeF> <source dir>
 set -euo pipefail
 exe=$(realpath "$1")
@@ -84,5 +85,22 @@ done
 [ "$(visits | sed -n 3p)" = "https://ap-test.ksef.mf.gov.pl/web/login" ] &&
   [ "$(visits | wc -l)" -eq 3 ] || fail "a page was opened with the editor open: [$(visits)]"
 
+alive
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+
+# Started without a company (a menu entry): BBgov opens the login page and
+# leaves what the user copied on the clipboard, as there is no NIP to paste.
+"$tmp/prog/KSeF" >"$tmp/out.log" 2>&1 &
+pid=$!
+wait_for_window || fail "no window without a company"
+printf 'skopiowane wcześniej' | xclip -selection clipboard -i
+wait_for_clipboard "skopiowane wcześniej" 30 || fail "the text did not reach the clipboard"
+click_at "$gov_x" "$gov_y"
+wait_visits 4
+[ "$(visits | sed -n 4p)" = "https://ap.ksef.mf.gov.pl/web/login" ] ||
+  fail "without a company the browser got [$(visits)]"
+wait_ticks 2 || fail "no ticks without a company"
+[ "$(clipboard)" = "skopiowane wcześniej" ] || fail "without a company the clipboard holds [$(clipboard)]"
 alive
 echo "web links opened as expected"
