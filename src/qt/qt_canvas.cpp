@@ -29,9 +29,9 @@ void QtCanvas::takeDefaultFont() {
     setFont(request.name, request.pixelHeight, request.bold);
 }
 
-const QFontMetrics& QtCanvas::metrics() {
+QtCanvas::CanvasFont& QtCanvas::current() {
     takeDefaultFont();
-    return *metrics_;
+    return *font_;
 }
 
 QPainter& QtCanvas::painter() {
@@ -41,27 +41,45 @@ QPainter& QtCanvas::painter() {
     if (!own_) {
         if (prepare_) prepare_();
         own_ = std::make_unique<QPainter>(device_);
-        own_->setFont(font_);
+        own_->setFont(font_->font);
     }
     return *own_;
 }
 
 void QtCanvas::setFont(const std::string& name, int pixelHeight, bool bold) {
     defaultFont_.reset();
-    font_ = cellFont(name, pixelHeight, bold, device_);
-    metrics_.emplace(font_, device_);
+    // The name, then the weight and the height in bytes of fixed length.
+    key_.assign(name);
+    key_ += bold ? '\1' : '\0';
+    key_.append(reinterpret_cast<const char*>(&pixelHeight), sizeof pixelHeight);
+    auto found = fonts_.find(std::string_view(key_));
+    if (found == fonts_.end())
+        found = fonts_.try_emplace(key_, cellFont(name, pixelHeight, bold, device_), device_).first;
+    CanvasFont* font = &found->second;
+    // A print job's painter is shared: it gets the font every time.
+    if (font == font_ && !external_) return;
+    font_ = font;
     if (external_)
-        external_->setFont(font_);
+        external_->setFont(font_->font);
     else if (own_)
-        own_->setFont(font_);
+        own_->setFont(font_->font);
+}
+
+int QtCanvas::widthOf(const std::string& text, const QString* shown) {
+    CanvasFont& font = current();
+    if (auto found = font.widths.find(text); found != font.widths.end()) return found->second;
+    if (font.widths.size() >= 4096) font.widths.clear(); // texts of long gone sheets
+    const int width = font.metrics.horizontalAdvance(shown ? *shown : toQString(text));
+    font.widths.emplace(text, width);
+    return width;
 }
 
 int QtCanvas::textWidth(const std::string& text) {
-    return metrics().horizontalAdvance(toQString(text));
+    return widthOf(text, nullptr);
 }
 
 int QtCanvas::textHeight(const std::string&) {
-    return metrics().height();
+    return current().metrics.height();
 }
 
 void QtCanvas::fillRect(int x1, int y1, int x2, int y2, Colour colour) {
@@ -110,8 +128,8 @@ void QtCanvas::textOut(int x, int y, const std::string& text, Colour textColour,
                        Colour background) {
     const QString s = toQString(text);
     QPainter& p = painter();
-    const QFontMetrics& m = metrics();
-    const int width = m.horizontalAdvance(s);
+    const int width = widthOf(text, &s);
+    const QFontMetrics& m = current().metrics;
     p.fillRect(QRect(x, y, width, m.height()), toQColor(background));
     p.setPen(toQColor(textColour));
     p.drawText(QPoint(x, y + m.ascent()), s);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "ports/canvas.h"
@@ -48,9 +50,26 @@ class QtCanvas : public Canvas {
     void setScale(double factor) override;
 
   private:
+    // A font as the canvas uses it, with the widths of the texts measured or
+    // drawn in it: a sheet is painted again and again with the same texts,
+    // and each measurement lays the text out anew.
+    struct CanvasFont {
+        CanvasFont(const QFont& f, QPaintDevice* device) : font(f), metrics(f, device) {}
+        QFont font;
+        QFontMetrics metrics;
+        std::unordered_map<std::string, int> widths;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+
     QPainter& painter();
-    const QFontMetrics& metrics();
+    CanvasFont& current();
     void takeDefaultFont();
+    int widthOf(const std::string& text, const QString* shown);
 
     struct FontRequest {
         std::string name;
@@ -65,8 +84,10 @@ class QtCanvas : public Canvas {
     // The font before the first setFont, chosen at its first use: finding
     // its size loads font files the window's start need not wait for.
     std::optional<FontRequest> defaultFont_ = FontRequest{"Arial CE", 16, false};
-    QFont font_;
-    std::optional<QFontMetrics> metrics_;
+    // By name, height and weight; the fonts stay while the canvas lives.
+    std::unordered_map<std::string, CanvasFont, TextHash, std::equal_to<>> fonts_;
+    std::string key_; // of the font looked up last, its room used again
+    CanvasFont* font_ = nullptr;
     bool drawn_ = false;
 };
 

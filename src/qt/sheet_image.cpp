@@ -7,25 +7,24 @@
 
 namespace ksef {
 
-SheetImage::SheetImage(std::function<qreal()> pixelRatio)
-    : pixelRatio_(std::move(pixelRatio)),
-      image_(kSheetImageWidth, kSheetImageHeight, QImage::Format_RGB32), canvas_(image_) {
-    matchRatio();
-    canvas_.beforeDrawing([this] {
-        matchRatio();
-        whiten();
-    });
+// A placeholder until the first use: the window's geometry, which sizes the
+// image, is not there yet, and the fonts measured before then need a device.
+SheetImage::SheetImage(std::function<qreal()> pixelRatio, std::function<QSize()> extent)
+    : pixelRatio_(std::move(pixelRatio)), extent_(std::move(extent)),
+      image_(1, 1, QImage::Format_RGB32), canvas_(image_) {
+    canvas_.beforeDrawing([this] { ready(); });
 }
 
 const QImage& SheetImage::finished() {
     canvas_.end();
-    whiten();
+    ready();
     return image_;
 }
 
-// Filling 22 MB takes time the window's first appearance need not wait for:
-// the image is white from its first drawing or showing on.
-void SheetImage::whiten() {
+// Filling the image takes time the window's first appearance need not wait
+// for: the image is white from its first drawing or showing on.
+void SheetImage::ready() {
+    match();
     if (white_) return;
     white_ = true;
     image_.fill(Qt::white);
@@ -39,23 +38,27 @@ void SheetImage::flush() {
 
 // The sheet is drawn at the screen's own resolution: the image holds the
 // logical size times the window's pixel ratio and carries that ratio, so that
-// the rules keep drawing in logical pixels. A new ratio (another screen, a
-// changed scale) takes effect at the next paint; until then the old drawing
-// shows, rescaled.
-void SheetImage::matchRatio() {
+// the rules keep drawing in logical pixels. It holds only what the view shows
+// and a paint reaches, not the whole of A4, which the view clips: at 200 %
+// the whole would take 87 MB. A new ratio (another screen, a changed scale)
+// or size takes effect at the next drawing or showing; until the next paint
+// the old drawing shows, rescaled.
+void SheetImage::match() {
     const qreal ratio = pixelRatio_();
-    if (image_.devicePixelRatio() == ratio) return;
+    const QSize size = extent_();
+    if (image_.devicePixelRatio() == ratio && logical_ == size) return;
     canvas_.end();
-    QImage image(qCeil(kSheetImageWidth * ratio), qCeil(kSheetImageHeight * ratio),
-                 QImage::Format_RGB32);
+    QImage image(qCeil(size.width() * ratio), qCeil(size.height() * ratio), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
+    const QSize before = std::exchange(logical_, size);
     if (!white_) { // nothing drawn yet: white comes at the first use
         image_ = std::move(image);
         return;
     }
+    image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, kSheetImageWidth, kSheetImageHeight), image_);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(before)), image_);
     painter.end();
     image_ = std::move(image);
     if (view_) view_->update();

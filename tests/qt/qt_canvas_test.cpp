@@ -8,6 +8,7 @@
 
 #include "qt/fonts.h"
 #include "qt/qt_text.h"
+#include "qt/sheet_image.h"
 #include "text/cp1250.h"
 
 namespace ksef {
@@ -130,6 +131,76 @@ TEST(QtCanvasText, WidthGrowsWithBoldAndCountsPolishLettersOnce) {
     EXPECT_GT(polish, 3);
     EXPECT_LT(polish, 20);
     EXPECT_EQ(canvas.textWidth(""), 0);
+}
+
+// Widths are remembered per font: a text measured in one font never gives its
+// width in another, and a remembered width is the one measured afresh.
+TEST(QtCanvasText, RememberedWidthsBelongToTheirFont) {
+    const std::string text = "Nazwa sprzedawcy";
+    struct Font {
+        const char* name;
+        int height;
+        bool bold;
+    } fonts[] = {{"Arial CE", 20, false},
+                 {"Arial CE", 20, true},
+                 {"Arial CE", 13, false},
+                 {"Arial Black CE", 20, false},
+                 {"Small Fonts", 9, false}};
+    std::vector<int> fresh;
+    for (const Font& f : fonts) {
+        QImage image(10, 10, QImage::Format_RGB32);
+        QtCanvas canvas(image);
+        canvas.setFont(f.name, f.height, f.bold);
+        fresh.push_back(canvas.textWidth(text));
+    }
+    QImage image(400, 40, QImage::Format_RGB32);
+    QtCanvas canvas(image);
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < std::size(fonts); ++i) {
+            canvas.setFont(fonts[i].name, fonts[i].height, fonts[i].bold);
+            EXPECT_EQ(canvas.textWidth(text), fresh[i]) << fonts[i].name << " " << round;
+            // The background of a text drawn is its width as measured.
+            image.fill(Qt::white);
+            canvas.textOut(0, 0, text, clBlack, clSilver);
+            canvas.end();
+            EXPECT_EQ(image.pixelColor(fresh[i] - 1, 0), QColor(0xC0, 0xC0, 0xC0)) << i;
+            EXPECT_EQ(image.pixelColor(fresh[i], 0), QColor(Qt::white)) << i;
+        }
+    }
+}
+
+// The sheet image holds what the view shows, at the screen's ratio: a view
+// grown or moved to another ratio keeps what was drawn, the rest white.
+TEST(SheetImageTest, HoldsWhatTheViewShowsAndKeepsItsDrawing) {
+    qreal ratio = 1;
+    QSize extent(100, 150);
+    SheetImage sheet([&] { return ratio; }, [&] { return extent; });
+    sheet.canvas().fillRect(0, 0, 9, 9, kInk);
+    {
+        const QImage& image = sheet.finished();
+        EXPECT_EQ(image.size(), QSize(100, 150));
+        EXPECT_EQ(image.pixelColor(9, 9), toQColor(kInk));
+        EXPECT_EQ(image.pixelColor(99, 149), QColor(Qt::white));
+    }
+    extent = QSize(120, 200);
+    ratio = 2;
+    {
+        const QImage& image = sheet.finished();
+        EXPECT_EQ(image.size(), QSize(240, 400));
+        EXPECT_EQ(image.devicePixelRatio(), 2);
+        EXPECT_EQ(image.pixelColor(10, 10), toQColor(kInk));
+        EXPECT_EQ(image.pixelColor(239, 399), QColor(Qt::white));
+    }
+    // Drawn in logical pixels, into the device pixels of the ratio.
+    sheet.canvas().fillRect(119, 199, 119, 199, kInk);
+    {
+        const QImage& image = sheet.finished();
+        EXPECT_EQ(image.pixelColor(238, 398), toQColor(kInk));
+        EXPECT_EQ(image.pixelColor(237, 397), QColor(Qt::white));
+    }
+    // A smaller view: a smaller image.
+    extent = QSize(50, 60);
+    EXPECT_EQ(sheet.finished().size(), QSize(100, 120));
 }
 
 TEST(Fonts, ProgramNamesMapToInstalledFaces) {
