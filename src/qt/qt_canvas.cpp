@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPen>
+#include <QTextLayout>
 #include <algorithm>
 #include <cstdlib>
 
@@ -65,13 +66,17 @@ void QtCanvas::setFont(const std::string& name, int pixelHeight, bool bold) {
         own_->setFont(font_->font);
 }
 
+QtCanvas::LaidOutText& QtCanvas::textIn(CanvasFont& font, const std::string& text) {
+    if (auto found = font.texts.find(text); found != font.texts.end()) return found->second;
+    if (font.texts.size() >= 4096) font.texts.clear(); // texts of long gone sheets
+    return font.texts[text];
+}
+
 int QtCanvas::widthOf(const std::string& text, const QString* shown) {
-    CanvasFont& font = current();
-    if (auto found = font.widths.find(text); found != font.widths.end()) return found->second;
-    if (font.widths.size() >= 4096) font.widths.clear(); // texts of long gone sheets
-    const int width = font.metrics.horizontalAdvance(shown ? *shown : toQString(text));
-    font.widths.emplace(text, width);
-    return width;
+    LaidOutText& laid = textIn(current(), text);
+    if (laid.width < 0)
+        laid.width = current().metrics.horizontalAdvance(shown ? *shown : toQString(text));
+    return laid.width;
 }
 
 int QtCanvas::textWidth(const std::string& text) {
@@ -132,7 +137,27 @@ void QtCanvas::textOut(int x, int y, const std::string& text, Colour textColour,
     const QFontMetrics& m = current().metrics;
     p.fillRect(QRect(x, y, width, m.height()), toQColor(background));
     p.setPen(toQColor(textColour));
-    p.drawText(QPoint(x, y + m.ascent()), s);
+    const QPoint baseline(x, y + m.ascent());
+    if (external_) {
+        // On paper the text stays text, as the print engine keeps it.
+        p.drawText(baseline, s);
+        return;
+    }
+    // The glyphs as drawText places them, laid out once for every paint.
+    LaidOutText& laid = textIn(current(), text);
+    if (!laid.laidOut) {
+        QTextLayout layout(s, current().font, device_);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        laid.glyphs = line.glyphRuns();
+        laid.ascent = line.ascent();
+        laid.laidOut = true;
+    }
+    for (const QGlyphRun& run : laid.glyphs)
+        p.drawGlyphRun(QPointF(baseline) - QPointF(0, laid.ascent), run);
 }
 
 void QtCanvas::setScale(double factor) {

@@ -3,6 +3,8 @@
 // or a printer page.
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QList>
 #include <QPainter>
 #include <functional>
 #include <memory>
@@ -50,14 +52,21 @@ class QtCanvas : public Canvas {
     void setScale(double factor) override;
 
   private:
-    // A font as the canvas uses it, with the widths of the texts measured or
-    // drawn in it: a sheet is painted again and again with the same texts,
-    // and each measurement lays the text out anew.
+    // A text as measured and laid out in a font: a sheet is painted again
+    // and again with the same texts, and each measurement or drawing of a
+    // text lays it out anew.
+    struct LaidOutText {
+        int width = -1; // as QFontMetrics measures it; -1 until measured
+        bool laidOut = false;
+        QList<QGlyphRun> glyphs; // positioned from the line's top left
+        qreal ascent = 0;        // of the line laid out
+    };
+    // A font as the canvas uses it, with the texts measured or drawn in it.
     struct CanvasFont {
         CanvasFont(const QFont& f, QPaintDevice* device) : font(f), metrics(f, device) {}
         QFont font;
         QFontMetrics metrics;
-        std::unordered_map<std::string, int> widths;
+        std::unordered_map<std::string, LaidOutText> texts;
     };
     struct TextHash {
         using is_transparent = void;
@@ -69,6 +78,7 @@ class QtCanvas : public Canvas {
     QPainter& painter();
     CanvasFont& current();
     void takeDefaultFont();
+    LaidOutText& textIn(CanvasFont& font, const std::string& text);
     int widthOf(const std::string& text, const QString* shown);
 
     struct FontRequest {

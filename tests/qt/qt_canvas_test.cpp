@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QPainter>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 #include "qt/fonts.h"
@@ -165,6 +167,52 @@ TEST(QtCanvasText, RememberedWidthsBelongToTheirFont) {
             canvas.end();
             EXPECT_EQ(image.pixelColor(fresh[i] - 1, 0), QColor(0xC0, 0xC0, 0xC0)) << i;
             EXPECT_EQ(image.pixelColor(fresh[i], 0), QColor(Qt::white)) << i;
+        }
+    }
+}
+
+// A text is laid out once and drawn from that layout again and again: exactly
+// the pixels drawText gives, at the screen ratios the sheet is drawn at.
+TEST(QtCanvasText, DrawsTheSamePixelsAsDrawText) {
+    const std::string text = pl("Żółć gęślą 12,50 FV/12/2026 ĄŚ Wydruk");
+    struct Font {
+        const char* name;
+        int height;
+        bool bold;
+    } fonts[] = {{"Arial CE", 20, false},
+                 {"Arial CE", 9, true},
+                 {"Arial Black CE", 13, false},
+                 {"Small Fonts", 7, false}};
+    for (qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+        for (const Font& f : fonts) {
+            SCOPED_TRACE(std::string(f.name) + " " + std::to_string(f.height) + " at " +
+                         std::to_string(ratio));
+            const auto blank = [ratio] {
+                QImage image(qCeil(400 * ratio), qCeil(40 * ratio), QImage::Format_RGB32);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::white);
+                return image;
+            };
+            QImage drawn = blank(), expected = blank();
+            QtCanvas canvas(drawn);
+            canvas.setFont(f.name, f.height, f.bold);
+            canvas.textOut(3, 5, text, clBlack, clSilver); // laid out
+            canvas.end();
+            drawn.fill(Qt::white);
+            canvas.textOut(3, 5, text, clBlack, clSilver); // from the layout
+            canvas.end();
+
+            QPainter painter(&expected);
+            const QFont font = cellFont(f.name, f.height, f.bold, &expected);
+            const QFontMetrics metrics(font, &expected);
+            const QString shown = toQString(text);
+            painter.fillRect(QRect(3, 5, metrics.horizontalAdvance(shown), metrics.height()),
+                             QColor(0xC0, 0xC0, 0xC0));
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(3, 5 + metrics.ascent()), shown);
+            painter.end();
+            EXPECT_TRUE(drawn == expected);
         }
     }
 }
