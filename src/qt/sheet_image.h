@@ -13,6 +13,8 @@ class QWidget;
 
 namespace ksef {
 
+struct PixelBlock;
+
 class SheetImage {
   public:
     // pixelRatio: the ratio of the screen the window is on; extent: the
@@ -37,13 +39,20 @@ class SheetImage {
 
   private:
     void match();
+    QImage imageOn(uchar* data, QSize device, qreal ratio);
+    QImage newImage(QSize device, qreal ratio);
+    bool resizeInPlace(QSize device);
 
     std::function<qreal()> pixelRatio_;
     std::function<QSize()> extent_;
     QImage image_;
     QSize logical_; // of image_; empty until the first use
+    // The block of pixels image_ was made on; image_ frees it with its last
+    // copy.
+    PixelBlock* block_ = nullptr;
     QtCanvas canvas_;
-    bool white_ = false; // filled at its first use, not before the window shows
+    bool white_ = false;   // filled at its first use, not before the window shows
+    bool drawnOn_ = false; // the canvas drew on it: a new image keeps the drawing
     QWidget* view_ = nullptr;
 };
 

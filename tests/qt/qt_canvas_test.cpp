@@ -251,6 +251,48 @@ TEST(SheetImageTest, HoldsWhatTheViewShowsAndKeepsItsDrawing) {
     EXPECT_EQ(sheet.finished().size(), QSize(100, 120));
 }
 
+// At one ratio the view grows and shrinks as the window is laid out: the
+// drawing stays at its pixels, what the view gained is white; a copy of the
+// image taken before stays as it was.
+TEST(SheetImageTest, ResizedAtOneRatioTheDrawingStaysWhereItIs) {
+    for (qreal ratio : {1.0, 1.5}) {
+        SCOPED_TRACE(ratio);
+        QSize extent(40, 30);
+        SheetImage sheet([&] { return ratio; }, [&] { return extent; });
+        sheet.canvas().fillRect(0, 0, 39, 29, clSilver);
+        sheet.canvas().fillRect(2, 3, 5, 6, kInk);
+        sheet.canvas().fillRect(36, 26, 39, 29, kInk);
+        const QImage before = sheet.finished().copy();
+        const QImage held = sheet.finished();
+        QImage previous = before;
+        const auto at = [&](const QImage& image, int x, int y) {
+            return image.pixelColor(int(x * ratio), int(y * ratio));
+        };
+        for (QSize next : {QSize(70, 50), QSize(71, 90), QSize(30, 20), QSize(45, 31)}) {
+            extent = next;
+            const QImage& image = sheet.finished();
+            ASSERT_EQ(image.size(),
+                      QSize(qCeil(next.width() * ratio), qCeil(next.height() * ratio)));
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor expected = x < previous.width() && y < previous.height()
+                                                ? previous.pixelColor(x, y)
+                                                : QColor(Qt::white);
+                    if (image.pixelColor(x, y) != expected) {
+                        ADD_FAILURE()
+                            << next.width() << "x" << next.height() << " at " << x << "," << y;
+                        y = image.height();
+                        break;
+                    }
+                }
+            }
+            EXPECT_EQ(at(image, 3, 4), toQColor(kInk));
+            previous = image.copy();
+        }
+        EXPECT_TRUE(held == before) << "the copy keeps the drawing it was taken of";
+    }
+}
+
 TEST(Fonts, ProgramNamesMapToInstalledFaces) {
     for (const char* name : {"Tahoma", "Arial CE", "Arial Black CE", "Small Fonts"}) {
         const QFont font = cellFont(name, 16, false);
