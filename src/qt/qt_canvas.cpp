@@ -68,7 +68,14 @@ void QtCanvas::setFont(const std::string& name, int pixelHeight, bool bold) {
 
 QtCanvas::LaidOutText& QtCanvas::textIn(CanvasFont& font, const std::string& text) {
     if (auto found = font.texts.find(text); found != font.texts.end()) return found->second;
-    if (font.texts.size() >= 4096) font.texts.clear(); // texts of long gone sheets
+    // A few sheets' worth in all fonts together: the texts of sheets long
+    // gone are laid out again should they come back.
+    if (textsKept_ >= kTextsKept) {
+        for (auto& [key, kept] : fonts_)
+            kept.texts.clear();
+        textsKept_ = 0;
+    }
+    ++textsKept_;
     return font.texts[text];
 }
 

@@ -97,6 +97,9 @@ class QtCanvas : public Canvas {
     // By name, height and weight; the fonts stay while the canvas lives.
     std::unordered_map<std::string, CanvasFont, TextHash, std::equal_to<>> fonts_;
     std::string key_; // of the font looked up last, its room used again
+    // A full sheet whose fits are searched afresh measures a few thousand.
+    static constexpr size_t kTextsKept = 8192;
+    size_t textsKept_ = 0;
     CanvasFont* font_ = nullptr;
     bool drawn_ = false;
 };

@@ -3,8 +3,8 @@
 # - the program's peak memory (VmHWM) once its start-up is over, on a company
 #   whose purchase register is full (15000 entries, 1300 of them in the month
 #   shown), beside a bare Qt window's (bench/minimal_window.cpp) once it has
-#   painted, both on the same X server: at scale 1 on a 1920x1080 screen and
-#   at scale 2 on a 3840x2160 one;
+#   painted, both on the same X server: at scale 1 on a 1920x1080 screen, at
+#   scale 2 on a 3840x2160 one, and at scale 2 on Xvfb's usual 1280x1024;
 # - BuildSheet and PaintSheet of a full sheet of 40 rows on the real canvas at
 #   pixel ratio 1 and 2 (bench_sheet_qt, CPU time, median of five).
 # Usage: bash measure_sheet.sh <path of KSeF> <bench folder of the same build>
@@ -52,8 +52,8 @@ stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 mb() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
 
 echo "Sheet: peak memory once started, with 15000 entries, 1300 in the month shown (MB):"
-for scale in 1 2; do
-  screen=$((1920 * scale))x$((1080 * scale))
+for setup in 1920x1080:1 3840x2160:2 1280x1024:2; do
+  screen=${setup%:*} scale=${setup#*:}
   start_xvfb "$tmp" "$screen" || { echo "Xvfb did not start" >&2; exit 1; }
 
   (cd "$tmp/work" && exec env QT_SCALE_FACTOR=$scale "$exe" x "$tmp/26/KSeF" 2601 3330007771 \
