@@ -135,21 +135,24 @@ TEST(QtCanvasText, WidthGrowsWithBoldAndCountsPolishLettersOnce) {
     EXPECT_EQ(canvas.textWidth(""), 0);
 }
 
+// A font as the rules ask the canvas for it.
+struct FontAsked {
+    const char* name;
+    int height;
+    bool bold;
+};
+
 // Widths are remembered per font: a text measured in one font never gives its
 // width in another, and a remembered width is the one measured afresh.
 TEST(QtCanvasText, RememberedWidthsBelongToTheirFont) {
     const std::string text = "Nazwa sprzedawcy";
-    struct Font {
-        const char* name;
-        int height;
-        bool bold;
-    } fonts[] = {{"Arial CE", 20, false},
-                 {"Arial CE", 20, true},
-                 {"Arial CE", 13, false},
-                 {"Arial Black CE", 20, false},
-                 {"Small Fonts", 9, false}};
+    const FontAsked fonts[] = {{"Arial CE", 20, false},
+                               {"Arial CE", 20, true},
+                               {"Arial CE", 13, false},
+                               {"Arial Black CE", 20, false},
+                               {"Small Fonts", 9, false}};
     std::vector<int> fresh;
-    for (const Font& f : fonts) {
+    for (const FontAsked& f : fonts) {
         QImage image(10, 10, QImage::Format_RGB32);
         QtCanvas canvas(image);
         canvas.setFont(f.name, f.height, f.bold);
@@ -175,16 +178,12 @@ TEST(QtCanvasText, RememberedWidthsBelongToTheirFont) {
 // the pixels drawText gives, at the screen ratios the sheet is drawn at.
 TEST(QtCanvasText, DrawsTheSamePixelsAsDrawText) {
     const std::string text = pl("Żółć gęślą 12,50 FV/12/2026 ĄŚ Wydruk");
-    struct Font {
-        const char* name;
-        int height;
-        bool bold;
-    } fonts[] = {{"Arial CE", 20, false},
-                 {"Arial CE", 9, true},
-                 {"Arial Black CE", 13, false},
-                 {"Small Fonts", 7, false}};
+    const FontAsked fonts[] = {{"Arial CE", 20, false},
+                               {"Arial CE", 9, true},
+                               {"Arial Black CE", 13, false},
+                               {"Small Fonts", 7, false}};
     for (qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
-        for (const Font& f : fonts) {
+        for (const FontAsked& f : fonts) {
             SCOPED_TRACE(std::string(f.name) + " " + std::to_string(f.height) + " at " +
                          std::to_string(ratio));
             const auto blank = [ratio] {

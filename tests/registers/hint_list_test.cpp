@@ -133,69 +133,70 @@ TEST(WriteHintList, ListThatCannotBeCreatedKeepsTheLetters) {
     EXPECT_EQ(t.history().back(), pl("Błąd zapisu listy: ") + dir.str() + "missing/KSeF-Z.TXT");
 }
 
+// A company whose purchase list was written before, with one entry loaded.
+struct ListedCompany {
+    TempDir dir;
+    TestApp t;
+    ListedCompany() {
+        t.app.config.DataPrefix = dir.str() + "KSeF";
+        t.app.shell.RegisterCode = "2602Z";
+        dir.write("KSeF-Z.TXT", kOldList);
+        t.app.reg.Entries = {exampleEntry()};
+    }
+    std::string list() const { return dir.read("KSeF-Z.TXT"); }
+    std::string failure() const { return pl("Błąd zapisu listy: ") + dir.str() + "KSeF-Z.TXT"; }
+    static constexpr const char* kOldList = "the old list\r\n";
+};
+
 // The list reaches the disk before it replaces the old one: refused at any
 // step of its write, the old list stays whole, nothing is left beside it, the
 // letters stay as they were and the failure is said.
 TEST(WriteHintList, AnInterruptedWriteKeepsTheOldListWhole) {
     for (DurableStep refused : {DurableStep::Create, DurableStep::Write, DurableStep::Sync}) {
         SCOPED_TRACE(int(refused));
-        TempDir dir;
-        TestApp t;
-        t.app.config.DataPrefix = dir.str() + "KSeF";
-        t.app.shell.RegisterCode = "2602Z";
-        dir.write("KSeF-Z.TXT", "the old list\r\n");
-        t.app.reg.Entries = {exampleEntry()};
-        t.app.reg.Entries[0].vatClass = 'C';
+        ListedCompany c;
+        c.t.app.reg.Entries[0].vatClass = 'C';
         std::vector<DurableStep> asked;
         const auto allow = [&](DurableStep step) {
             asked.push_back(step);
             return step != refused;
         };
-        EXPECT_FALSE(WriteHintList(t.app, HintClasses::Classify, allow));
+        EXPECT_FALSE(WriteHintList(c.t.app, HintClasses::Classify, allow));
         EXPECT_EQ(asked.back(), refused);
-        EXPECT_EQ(dir.read("KSeF-Z.TXT"), "the old list\r\n");
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "KSeF-Z.TXT~"));
-        EXPECT_EQ(t.app.reg.Entries[0].vatClass, 'C');
-        EXPECT_EQ(t.history().back(), pl("Błąd zapisu listy: ") + dir.str() + "KSeF-Z.TXT");
+        EXPECT_EQ(c.list(), ListedCompany::kOldList);
+        EXPECT_FALSE(std::filesystem::exists(c.dir.path() / "KSeF-Z.TXT~"));
+        EXPECT_EQ(c.t.app.reg.Entries[0].vatClass, 'C');
+        EXPECT_EQ(c.t.history().back(), c.failure());
     }
     // Every step allowed: created, written and synced, in that order.
-    TempDir dir;
-    TestApp t;
-    t.app.config.DataPrefix = dir.str() + "KSeF";
-    t.app.shell.RegisterCode = "2602Z";
-    t.app.reg.Entries = {exampleEntry()};
+    ListedCompany c;
     std::vector<DurableStep> asked;
-    EXPECT_TRUE(WriteHintList(t.app, HintClasses::Classify, [&](DurableStep step) {
+    EXPECT_TRUE(WriteHintList(c.t.app, HintClasses::Classify, [&](DurableStep step) {
         asked.push_back(step);
         return true;
     }));
     EXPECT_EQ(asked, (std::vector<DurableStep>{DurableStep::Create, DurableStep::Write,
                                                DurableStep::Sync}));
-    EXPECT_EQ(dir.read("KSeF-Z.TXT"), HintLine(t.app.reg.Entries[0]) + "\r\n");
+    EXPECT_EQ(c.list(), HintLine(c.t.app.reg.Entries[0]) + "\r\n");
 }
 
 // Two windows never write the one temporary list at once: the list waits for
 // the company's lock, and a lock another window keeps refuses it, the old
 // list whole.
 TEST(WriteHintList, WaitsForAnotherWindowsWriteAndNeverMixesWithIt) {
-    TempDir dir;
-    TestApp t;
-    t.app.config.DataPrefix = dir.str() + "KSeF";
-    t.app.shell.RegisterCode = "2602Z";
-    dir.write("KSeF-Z.TXT", "the old list\r\n");
-    t.app.reg.Entries = {exampleEntry()};
+    ListedCompany c;
     const auto wait = std::exchange(registerLockWait, std::chrono::milliseconds(50));
     {
         const FileLock other =
-            FileLock::take(RegisterLockName(t.app.config.DataPrefix), FileLock::Mode::Exclusive,
+            FileLock::take(RegisterLockName(c.t.app.config.DataPrefix), FileLock::Mode::Exclusive,
                            std::chrono::milliseconds(0));
         ASSERT_TRUE(other.held());
-        EXPECT_FALSE(WriteHintList(t.app));
-        EXPECT_EQ(dir.read("KSeF-Z.TXT"), "the old list\r\n");
-        EXPECT_EQ(t.history().back(), pl("Błąd zapisu listy: ") + dir.str() + "KSeF-Z.TXT");
+        EXPECT_FALSE(WriteHintList(c.t.app));
+        EXPECT_EQ(c.list(), ListedCompany::kOldList);
+        EXPECT_EQ(c.t.history().back(), c.failure());
     }
-    EXPECT_TRUE(WriteHintList(t.app));
-    EXPECT_EQ(dir.read("KSeF-Z.TXT"), HintLine(t.app.reg.Entries[0]) + "\r\n");
+    EXPECT_TRUE(WriteHintList(c.t.app));
+    EXPECT_EQ(c.list(), HintLine(c.t.app.reg.Entries[0]) + "\r\n");
     registerLockWait = wait;
 }
 
