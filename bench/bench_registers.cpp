@@ -1,9 +1,12 @@
-// Loading a full register and importing a table into it, beside a plain read
-// of the same file: the floor their goals are set from, measured in the same
-// run.
+// Loading a full register and importing a table into it, each beside the
+// plain file work it cannot do without, measured in the same run: a warm load
+// beside a read into memory used before, a first load beside a read into
+// fresh memory, the import beside reading the register and writing it and a
+// hint list of its size.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +17,7 @@
 #include "fakes/fake_ports.h"
 #include "fakes/temp_dir.h"
 #include "registers/duplicates.h"
+#include "registers/hint_list.h"
 #include "registers/register_file.h"
 #include "registers/table_reader.h"
 
@@ -21,6 +25,9 @@
 #include <windows.h>
 #else
 #include <sys/mman.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
 #endif
 
 namespace {
@@ -33,12 +40,14 @@ std::string number(int serial, const std::string& date) {
     return "5261040828-" + date + "-" + hex + "-00";
 }
 
-// A register of the size with entries spread over a year, a few numbers twice.
+// A register of the size in day order, its entries spread over a year, a few
+// numbers twice.
 std::vector<TInvoice> registerOf(int size) {
     std::vector<TInvoice> entries(static_cast<size_t>(size));
+    const int perMonth = (size + 11) / 12;
     for (int i = 0; i < size; ++i) {
         TInvoice& e = entries[size_t(i)];
-        const int month = 1 + i * 12 / size, day = 1 + i % 28;
+        const int month = 1 + i / perMonth, day = 1 + (i % perMonth) * 28 / perMonth;
         char key[8];
         std::snprintf(key, sizeof key, "26%02d%02d", month, day);
         e.dayKey.set(key);
@@ -46,6 +55,12 @@ std::vector<TInvoice> registerOf(int size) {
         e.ksefNo.set(number(i % 997 == 0 ? 0 : i, "2026" + std::string(key + 2, 4)));
         e.partyName.set("Dostawca sp. z o.o.");
         e.partyId.set("5261040828");
+        e.invoiceNo.set("FV/" + std::to_string(i) + "/2026");
+        char date[16];
+        std::snprintf(date, sizeof date, "%02d.%02d.2026", day, month);
+        e.issueDate.set(date);
+        e.ksefDate.set(date);
+        e.sendMode.set("Online");
         e.net.set("100,00");
         e.vat.set("23,00");
         e.gross.set("123,00");
@@ -79,7 +94,8 @@ class FreshMemory {
   public:
     explicit FreshMemory(size_t size) : size_(size) {
 #ifdef _WIN32
-        data_ = static_cast<char*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        data_ = static_cast<char*>(
+            VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
 #else
         void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         data_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
@@ -95,7 +111,9 @@ class FreshMemory {
     }
     FreshMemory(const FreshMemory&) = delete;
     FreshMemory& operator=(const FreshMemory&) = delete;
-    char* data() const { return data_; }
+    char* data() const {
+        return data_;
+    }
 
   private:
     char* data_ = nullptr;
@@ -109,6 +127,14 @@ size_t readWhole(const std::string& name, char* into, size_t room) {
     const size_t got = std::fread(into, 1, room, in);
     std::fclose(in);
     return got;
+}
+
+// The bytes written into a file made anew, nothing more; whether all were.
+bool writeWhole(const std::string& name, const char* bytes, size_t size) {
+    std::FILE* out = std::fopen(name.c_str(), "wb");
+    if (!out) return false;
+    const bool written = std::fwrite(bytes, 1, size, out) == size;
+    return std::fclose(out) == 0 && written;
 }
 
 // A plain read of the full register file, into fresh memory each time or
@@ -144,6 +170,8 @@ void BM_PlainReadWarm15000(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainReadWarm15000)->Unit(benchmark::kMillisecond);
 
+// A load as every load after the first: into the room of the register
+// loaded before. Beside BM_PlainReadWarm15000.
 void BM_LoadRegister15000(benchmark::State& state) {
     test::TempDir dir;
     dir.write("KSeF-Z.OKS", bytesOf(registerOf(kMaxEntries)));
@@ -157,6 +185,31 @@ void BM_LoadRegister15000(benchmark::State& state) {
     if (t.app.reg.EntryCount() != kMaxEntries) state.SkipWithError("register not loaded");
 }
 BENCHMARK(BM_LoadRegister15000)->Unit(benchmark::kMillisecond);
+
+// The first load of a program just started: the memory it takes comes fresh
+// from the system, as BM_PlainRead15000's does.
+void BM_LoadRegisterFirst15000(benchmark::State& state) {
+    test::TempDir dir;
+    dir.write("KSeF-Z.OKS", bytesOf(registerOf(kMaxEntries)));
+    int32_t loaded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+#ifdef __GLIBC__
+        malloc_trim(0); // what earlier runs freed goes back to the system
+#endif
+        auto t = std::make_unique<test::TestApp>();
+        t->app.config.DataPrefix = dir.str() + "KSeF";
+        t->app.shell.RegisterCode = "2612Z";
+        state.ResumeTiming();
+        LoadRegister(t->app);
+        state.PauseTiming();
+        loaded = t->app.reg.EntryCount();
+        t.reset();
+        state.ResumeTiming();
+    }
+    if (loaded != kMaxEntries) state.SkipWithError("register not loaded");
+}
+BENCHMARK(BM_LoadRegisterFirst15000)->Unit(benchmark::kMillisecond);
 
 void BM_CheckDuplicates15000(benchmark::State& state) {
     const std::vector<TInvoice> entries = registerOf(kMaxEntries);
@@ -206,8 +259,36 @@ void BM_PairwiseCheckDuplicates15000(benchmark::State& state) {
 }
 BENCHMARK(BM_PairwiseCheckDuplicates15000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The floor of the import: the full register file read into memory used
+// before, then written into a file made anew and a hint list of its size
+// into another, without syncing either. The files of the run before are
+// replaced, as the import replaces its own.
+void BM_ImportFloor15000(benchmark::State& state) {
+    test::TempDir dir;
+    const std::vector<TInvoice> entries = registerOf(kMaxEntries);
+    const std::string bytes = bytesOf(entries);
+    dir.write("KSeF-Z.OKS", bytes);
+    std::string hints;
+    for (const TInvoice& e : entries) {
+        AppendHintLine(hints, e);
+        hints += "\r\n";
+    }
+    const std::string name = dir.str() + "KSeF-Z.OKS";
+    std::vector<char> memory(bytes.size());
+    for (auto _ : state) {
+        if (readWhole(name, memory.data(), memory.size()) != memory.size() ||
+            !writeWhole(dir.str() + "copy.OKS", memory.data(), memory.size()) ||
+            !writeWhole(dir.str() + "copy.TXT", hints.data(), hints.size())) {
+            state.SkipWithError("file work failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ImportFloor15000)->Unit(benchmark::kMillisecond);
+
 // 51 new rows, newest first, of the last days of the year, into a register
-// that they fill to its limit: merge, hint list and save.
+// that they fill to its limit: load, merge, register saved and hint list
+// written, both synced. Beside BM_ImportFloor15000.
 void BM_Import51Into15000(benchmark::State& state) {
     test::TempDir dir;
     const std::string before = bytesOf(registerOf(kMaxEntries - 51));

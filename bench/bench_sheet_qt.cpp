@@ -1,12 +1,13 @@
 // Building and painting a full sheet of 40 rows on the real Qt canvas, at the
-// sheet height of a common screen, into an image of the screen's pixel ratio
-// (the argument): 1, or 2 on a screen scaled to 200 %.
+// sheet height of a common screen, into the window's sheet image at the
+// screen's pixel ratio (the argument): 1, or 2 on a screen scaled to 200 %.
 #include <QApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 
 #include "qt/fonts.h"
 #include "qt/qt_canvas.h"
+#include "qt/sheet_image.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_fixture.h"
 #include "sheet/sheet_painter.h"
@@ -14,26 +15,26 @@
 
 namespace {
 
-QImage sheetImage(int ratio) {
-    QImage image(1950 * ratio, 2800 * ratio, QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    return image;
-}
-
 struct QtSheet {
     explicit QtSheet(int ratio);
-    QImage image;
-    ksef::QtCanvas canvas{image};
+    ksef::SheetImage image;
     ksef::test::SheetApp fakes;
-    ksef::App app{ksef::Ports{fakes.window, fakes.clipboard, fakes.shell, fakes.printer, canvas,
-                              fakes.clock}};
+    ksef::App app{ksef::Ports{fakes.window, fakes.clipboard, fakes.shell, fakes.printer,
+                              image.canvas(), fakes.clock}};
 };
 
-QtSheet::QtSheet(int ratio) : image(sheetImage(ratio)) {
+// The view of the window laid out for this sheet height.
+QtSheet::QtSheet(int ratio)
+    : image([ratio] { return qreal(ratio); },
+            [this] {
+                const ksef::PixelSize extent = ksef::SheetImageExtent(app);
+                return QSize(extent.width, extent.height);
+            }) {
     app.shell.TickCount = 5;
     app.shell.RegisterCode = "2601Z";
     app.shell.SheetPixelHeight = 1000;
     app.form.A2.height = 1001;
+    app.form.A2.width = 1001 * 370 / 560 + 1;
     app.config.CompanyNip = "3330007771";
     app.config.CompanyName = "Firma Demo Sp. z o.o.";
     app.config.DataPrefix = "/nonexistent/26/KSeF";
@@ -52,6 +53,7 @@ void BM_BuildAndPaintFullSheet(benchmark::State& state) {
     ksef::BuildSheet(sheet.app); // the first paint finds the fonts
     for (auto _ : state) {
         ksef::BuildSheet(sheet.app);
+        sheet.image.flush(); // handed to the view, as the window does
         benchmark::DoNotOptimize(sheet.app.sheet.SheetLines.size());
     }
 }
@@ -67,6 +69,7 @@ void BM_BuildAndPaintFullSheetColdFits(benchmark::State& state) {
     for (auto _ : state) {
         sheet.app.sheet.fitCache.clear();
         ksef::BuildSheet(sheet.app);
+        sheet.image.flush(); // handed to the view, as the window does
         benchmark::DoNotOptimize(sheet.app.sheet.SheetLines.size());
     }
 }

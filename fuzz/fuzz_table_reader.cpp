@@ -20,10 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const TInvoice& e : t.NewRows)
             for (std::string_view amount : {e.net.view(), e.gross.view(), e.vat.view()})
                 if (!amount.empty() && !IsPlainAmount(amount)) __builtin_trap();
-        // Merged into itself: every row is either skipped or added once.
-        MergeResult m = MergeRows(t.NewRows, t.NewRows, kind);
-        if (m.merged.size() != t.NewRows.size() + m.noted.size()) __builtin_trap();
+        // Merged into itself: every row is either skipped or added once, where
+        // it is said to stand.
+        std::vector<TInvoice> merged = t.NewRows;
+        MergeResult m = MergeRows(merged, t.NewRows, kind);
+        if (merged.size() != t.NewRows.size() + m.noted.size()) __builtin_trap();
         if (size_t(m.skipped) + m.noted.size() != t.NewRows.size()) __builtin_trap();
+        if (m.addedAt.size() != m.noted.size()) __builtin_trap();
+        for (size_t at : m.addedAt)
+            if (at >= merged.size()) __builtin_trap();
     }
     CellReader cells(text);
     for (int i = 0; i < 100 && cells.left() > 0; ++i) {

@@ -8,6 +8,7 @@
 #include "core/clipboard_ops.h"
 #include "core/status.h"
 #include "registers/hint_list.h"
+#include "registers/loaded_file.h"
 #include "registers/merge.h"
 #include "registers/register_code.h"
 #include "registers/register_file.h"
@@ -156,14 +157,14 @@ void ImportClipboard(App& app) {
         e.mark = 0;
 
     const int32_t before = app.reg.EntryCount();
-    MergeResult merge = MergeRows(app.reg.Entries, rows, kind);
-    if (merge.merged.size() > size_t(kMaxEntries)) {
+    const MergeResult merge = MergeRows(app.reg.Entries, rows, kind, size_t(kMaxEntries));
+    if (merge.refused) {
         ShowStatus(app, pl("Import przerwany, rejestr przekroczyłby ") + NumberText(kMaxEntries) +
                             pl(" pozycji."));
         keepTable(app);
         return;
     }
-    app.reg.Entries = std::move(merge.merged);
+    NoteEntriesAdded(app.reg, size_t(before), merge.addedAt);
     std::array<int, 13> tallies{};
     for (const std::string& code : merge.noted)
         NoteRegisterChange(app, code, tallies);
@@ -188,15 +189,13 @@ void ImportClipboard(App& app) {
         const auto redo = [&rows, kind](std::vector<TInvoice>& fresh) {
             for (TInvoice& e : fresh)
                 e.mark = 0;
-            MergeResult again = MergeRows(fresh, rows, kind);
-            if (again.merged.size() > size_t(kMaxEntries)) return false;
-            fresh = std::move(again.merged);
+            if (MergeRows(fresh, rows, kind, size_t(kMaxEntries)).refused) return false;
             ClassifyEntries(fresh, kind);
             return true;
         };
         const SaveOutcome saved = SaveRegister(app, redo);
         if (saved == SaveOutcome::Saved || saved == SaveOutcome::SavedAfterReload) {
-            WriteHintList(app);
+            WriteHintList(app, HintClasses::Stored); // classified above, or by the redo
             emptyClipboardOf(app, text);
             app.form.colour = rows.size() < 50 ? clLime : clRed;
         } else {

@@ -2,6 +2,10 @@
 #include <QDir>
 #include <QStringList>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "app/demo.h"
 #include "core/app.h"
 #include "qt/accessibility.h"
@@ -10,6 +14,14 @@
 #include "qt/qt_text.h"
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Large blocks (the register, the sheet image) come from the system and
+    // go back to it when freed. Left to itself, the allocator raises this
+    // bound after the first such block is freed, and the blocks freed later
+    // stay with the program: its memory then grew by megabytes from one start
+    // to the next.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     ksef::FontConfigurationReader fontConfiguration;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KSeF"));

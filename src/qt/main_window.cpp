@@ -44,9 +44,13 @@ MainWindow::MainWindow(const StartEnvironment& environment, Timer timer, Handler
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      sheet_([this] { return devicePixelRatioF(); }), windowPort_(*this),
-      app_(Ports{windowPort_, clipboard_, shell_, printer_, sheet_.canvas(), clock_,
-                 &downloadsWatch_}),
+      sheet_([this] { return devicePixelRatioF(); },
+             [this] {
+                 const PixelSize extent = SheetImageExtent(app_);
+                 return QSize(extent.width, extent.height);
+             }),
+      windowPort_(*this), app_(Ports{windowPort_, clipboard_, shell_, printer_, sheet_.canvas(),
+                                     clock_, &downloadsWatch_}),
       handlers_(std::move(handlers)) {
     setFont(formFont());
     setCursor(Qt::PointingHandCursor);
@@ -164,7 +168,7 @@ QWidget* MainWindow::createWidget(Control& c, QWidget* parent) {
     }
     case ControlKind::Image: {
         auto* view = new SheetImageView(sheet_.image(), parent);
-        view->beforePaint = [this] { sheet_.whiten(); };
+        view->beforePaint = [this] { sheet_.ready(); };
         return view;
     }
     }

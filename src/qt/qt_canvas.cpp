@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPen>
+#include <QTextLayout>
 #include <algorithm>
 #include <cstdlib>
 
@@ -29,9 +30,9 @@ void QtCanvas::takeDefaultFont() {
     setFont(request.name, request.pixelHeight, request.bold);
 }
 
-const QFontMetrics& QtCanvas::metrics() {
+QtCanvas::CanvasFont& QtCanvas::current() {
     takeDefaultFont();
-    return *metrics_;
+    return *font_;
 }
 
 QPainter& QtCanvas::painter() {
@@ -41,27 +42,56 @@ QPainter& QtCanvas::painter() {
     if (!own_) {
         if (prepare_) prepare_();
         own_ = std::make_unique<QPainter>(device_);
-        own_->setFont(font_);
+        own_->setFont(font_->font);
     }
     return *own_;
 }
 
 void QtCanvas::setFont(const std::string& name, int pixelHeight, bool bold) {
     defaultFont_.reset();
-    font_ = cellFont(name, pixelHeight, bold, device_);
-    metrics_.emplace(font_, device_);
+    // The name, then the weight and the height in bytes of fixed length.
+    key_.assign(name);
+    key_ += bold ? '\1' : '\0';
+    key_.append(reinterpret_cast<const char*>(&pixelHeight), sizeof pixelHeight);
+    auto found = fonts_.find(std::string_view(key_));
+    if (found == fonts_.end())
+        found = fonts_.try_emplace(key_, cellFont(name, pixelHeight, bold, device_), device_).first;
+    CanvasFont* font = &found->second;
+    // A print job's painter is shared: it gets the font every time.
+    if (font == font_ && !external_) return;
+    font_ = font;
     if (external_)
-        external_->setFont(font_);
+        external_->setFont(font_->font);
     else if (own_)
-        own_->setFont(font_);
+        own_->setFont(font_->font);
+}
+
+QtCanvas::LaidOutText& QtCanvas::textIn(CanvasFont& font, const std::string& text) {
+    if (auto found = font.texts.find(text); found != font.texts.end()) return found->second;
+    // A few sheets' worth in all fonts together: the texts of sheets long
+    // gone are laid out again should they come back.
+    if (textsKept_ >= kTextsKept) {
+        for (auto& [key, kept] : fonts_)
+            kept.texts.clear();
+        textsKept_ = 0;
+    }
+    ++textsKept_;
+    return font.texts[text];
+}
+
+int QtCanvas::widthOf(const std::string& text, const QString* shown) {
+    LaidOutText& laid = textIn(current(), text);
+    if (laid.width < 0)
+        laid.width = current().metrics.horizontalAdvance(shown ? *shown : toQString(text));
+    return laid.width;
 }
 
 int QtCanvas::textWidth(const std::string& text) {
-    return metrics().horizontalAdvance(toQString(text));
+    return widthOf(text, nullptr);
 }
 
 int QtCanvas::textHeight(const std::string&) {
-    return metrics().height();
+    return current().metrics.height();
 }
 
 void QtCanvas::fillRect(int x1, int y1, int x2, int y2, Colour colour) {
@@ -110,11 +140,31 @@ void QtCanvas::textOut(int x, int y, const std::string& text, Colour textColour,
                        Colour background) {
     const QString s = toQString(text);
     QPainter& p = painter();
-    const QFontMetrics& m = metrics();
-    const int width = m.horizontalAdvance(s);
+    const int width = widthOf(text, &s);
+    const QFontMetrics& m = current().metrics;
     p.fillRect(QRect(x, y, width, m.height()), toQColor(background));
     p.setPen(toQColor(textColour));
-    p.drawText(QPoint(x, y + m.ascent()), s);
+    const QPoint baseline(x, y + m.ascent());
+    if (external_) {
+        // On paper the text stays text, as the print engine keeps it.
+        p.drawText(baseline, s);
+        return;
+    }
+    // The glyphs as drawText places them, laid out once for every paint.
+    LaidOutText& laid = textIn(current(), text);
+    if (!laid.laidOut) {
+        QTextLayout layout(s, current().font, device_);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        laid.glyphs = line.glyphRuns();
+        laid.ascent = line.ascent();
+        laid.laidOut = true;
+    }
+    for (const QGlyphRun& run : laid.glyphs)
+        p.drawGlyphRun(QPointF(baseline) - QPointF(0, laid.ascent), run);
 }
 
 void QtCanvas::setScale(double factor) {

@@ -3,11 +3,15 @@
 // or a printer page.
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QList>
 #include <QPainter>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "ports/canvas.h"
@@ -48,9 +52,34 @@ class QtCanvas : public Canvas {
     void setScale(double factor) override;
 
   private:
+    // A text as measured and laid out in a font: a sheet is painted again
+    // and again with the same texts, and each measurement or drawing of a
+    // text lays it out anew.
+    struct LaidOutText {
+        int width = -1; // as QFontMetrics measures it; -1 until measured
+        bool laidOut = false;
+        QList<QGlyphRun> glyphs; // positioned from the line's top left
+        qreal ascent = 0;        // of the line laid out
+    };
+    // A font as the canvas uses it, with the texts measured or drawn in it.
+    struct CanvasFont {
+        CanvasFont(const QFont& f, QPaintDevice* device) : font(f), metrics(f, device) {}
+        QFont font;
+        QFontMetrics metrics;
+        std::unordered_map<std::string, LaidOutText> texts;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+
     QPainter& painter();
-    const QFontMetrics& metrics();
+    CanvasFont& current();
     void takeDefaultFont();
+    LaidOutText& textIn(CanvasFont& font, const std::string& text);
+    int widthOf(const std::string& text, const QString* shown);
 
     struct FontRequest {
         std::string name;
@@ -65,8 +94,13 @@ class QtCanvas : public Canvas {
     // The font before the first setFont, chosen at its first use: finding
     // its size loads font files the window's start need not wait for.
     std::optional<FontRequest> defaultFont_ = FontRequest{"Arial CE", 16, false};
-    QFont font_;
-    std::optional<QFontMetrics> metrics_;
+    // By name, height and weight; the fonts stay while the canvas lives.
+    std::unordered_map<std::string, CanvasFont, TextHash, std::equal_to<>> fonts_;
+    std::string key_; // of the font looked up last, its room used again
+    // A full sheet whose fits are searched afresh measures a few thousand.
+    static constexpr size_t kTextsKept = 8192;
+    size_t textsKept_ = 0;
+    CanvasFont* font_ = nullptr;
     bool drawn_ = false;
 };
 

@@ -1,15 +1,18 @@
 #include "registers/hint_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "core/app.h"
 #include "core/invoice.h"
 #include "core/status.h"
+#include "registers/durable_file.h"
 #include "registers/register_code.h"
+#include "registers/register_file.h"
 #include "text/cp1250.h"
+#include "text/file_lock.h"
 #include "text/paths.h"
 #include "text/short_text.h"
 
@@ -26,10 +29,12 @@ std::string_view untilNul(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }
 
-std::string padRight(std::string_view text, size_t width) {
-    std::string s(text);
-    if (s.size() < width) s.append(width - s.size(), ' ');
-    return s;
+// The text cut or padded with blanks to the width.
+void appendPadded(std::string& out, std::string_view text, size_t width, bool alignRight) {
+    const size_t blanks = text.size() < width ? width - text.size() : 0;
+    if (alignRight) out.append(blanks, ' ');
+    out += text;
+    if (!alignRight) out.append(blanks, ' ');
 }
 
 } // namespace
@@ -49,59 +54,80 @@ void ClassifyEntries(std::vector<TInvoice>& entries, char kind) {
         e.vatClass = VatClassOf(e, kind);
 }
 
-std::string HintLine(const TInvoice& e) {
-    std::string line(untilNul(e.dayKey.view()));
+void AppendHintLine(std::string& line, const TInvoice& e) {
+    line += untilNul(e.dayKey.view());
     line += "  ";
     line += e.vatClass ? e.vatClass : ' ';
-    line += padLeft(untilNul(e.gross.view()), 10);
+    appendPadded(line, untilNul(e.gross.view()), 10, true);
     line += "  ";
-    line += padRight(untilNul(e.invoiceNo.view()), 20);
+    appendPadded(line, untilNul(e.invoiceNo.view()), 20, false);
     line += ' ';
-    // A damaged country above the table has no prefix.
-    line += padRight(std::string(euPrefixOf(e.country)) + std::string(untilNul(e.partyId.view())),
-                     12)
-                .substr(0, 12);
+    // The prefix and the identifier in 12 columns; a damaged country above
+    // the table has no prefix.
+    const std::string_view prefix = euPrefixOf(e.country);
+    const std::string_view id = untilNul(e.partyId.view());
+    const size_t from = line.size();
+    line += prefix;
+    line += id.substr(0, 12 - std::min<size_t>(prefix.size(), 12));
+    line.append(12 - (line.size() - from), ' ');
     line += ' ';
     const std::string_view number = untilNul(e.ksefNo.view());
-    line += number.size() > 20 ? number.substr(20, 15) : std::string_view();
+    if (number.size() > 20) line += number.substr(20, 15);
     line += "  ";
     line += untilNul(e.partyName.view());
+}
+
+std::string HintLine(const TInvoice& e) {
+    std::string line;
+    AppendHintLine(line, e);
     return line;
 }
 
-bool WriteHintList(App& app) {
+namespace {
+
+// Written beside and renamed over the old list, so that a failed write leaves
+// the old list whole, and under the company's lock, so that two windows never
+// write the one temporary file at once.
+bool replaceHintFile(const std::string& dataPrefix, const std::string& name, std::string_view text,
+                     const std::function<bool(DurableStep)>& allow) {
+    const FileLock lock =
+        FileLock::take(RegisterLockName(dataPrefix), FileLock::Mode::Exclusive, registerLockWait);
+    if (lock.busy()) return false;
+    const std::string temp = name + "~";
+    std::error_code error;
+    if (writeDurably(temp, text, allow, &error) && renameOver(temp, name, error)) return true;
+    std::error_code ignored;
+    std::filesystem::remove(toFsPath(temp), ignored);
+    return false;
+}
+
+} // namespace
+
+bool WriteHintList(App& app, HintClasses classes, const std::function<bool(DurableStep)>& allow) {
     const char kind = KindLetter(app);
     const std::string name = cut(app.config.DataPrefix + "-" + kind + ".TXT");
     ShowBlankLine(app);
     ShowStatus(app, "Zapis do:  " + name);
 
-    // Written beside and renamed over the old list, so that a failed write
-    // leaves the old list whole.
-    namespace fs = std::filesystem;
-    const fs::path target = toFsPath(name);
-    fs::path temp = target;
-    temp += "~";
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        ShowStatus(app, pl("Błąd zapisu listy: ") + name);
-        return false;
+    std::vector<TInvoice>& entries = app.reg.Entries;
+    // The letters stay as they were unless the list is written.
+    std::vector<char> before;
+    if (classes == HintClasses::Classify) {
+        before.reserve(entries.size());
+        for (TInvoice& e : entries) {
+            before.push_back(e.vatClass);
+            e.vatClass = VatClassOf(e, kind);
+        }
     }
     std::string text;
-    text.reserve(app.reg.Entries.size() * 124);
-    for (TInvoice& e : app.reg.Entries) {
-        e.vatClass = VatClassOf(e, kind);
-        text += HintLine(e);
+    text.reserve(entries.size() * 124);
+    for (const TInvoice& e : entries) {
+        AppendHintLine(text, e);
         text += "\r\n";
     }
-    out.write(text.data(), std::streamsize(text.size()));
-    out.close();
-    std::error_code ec;
-    if (out.fail())
-        ec = std::make_error_code(std::errc::io_error);
-    else
-        fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    if (!replaceHintFile(app.config.DataPrefix, name, text, allow)) {
+        for (size_t i = 0; i < before.size(); ++i)
+            entries[i].vatClass = before[i];
         ShowStatus(app, pl("Błąd zapisu listy: ") + name);
         return false;
     }

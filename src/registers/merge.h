@@ -1,6 +1,8 @@
 #pragma once
 // Merging the rows of a table into the loaded register by day and KSeF number.
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,15 +12,23 @@ namespace ksef {
 
 struct App;
 
-// The register with the new rows merged in by day and KSeF number, and the
-// register code of each row added, in merge order.
+// What a merge did: where the rows added stand among the merged entries
+// (ascending, which is merge order), the register code of each, and the rows
+// found already present.
 struct MergeResult {
-    std::vector<TInvoice> merged;
+    std::vector<size_t> addedAt;
     std::vector<std::string> noted;
     int skipped = 0;
+    // The merged register would have held more than the limit: the entries
+    // are as they were.
+    bool refused = false;
 };
-MergeResult MergeRows(const std::vector<TInvoice>& entries, const std::vector<TInvoice>& rows,
-                      char kind);
+// Merges the rows (by day, oldest first) into the entries in place, by day
+// and KSeF number: a row goes before the first later day met, and a row whose
+// day and number the register holds is not added. Only the entries behind the
+// first row added move.
+MergeResult MergeRows(std::vector<TInvoice>& entries, const std::vector<TInvoice>& rows, char kind,
+                      size_t limit = SIZE_MAX);
 
 // Counts a new entry of the code in its month and makes the code current.
 void NoteRegisterChange(App& app, const std::string& code, std::array<int, 13>& tallies);

@@ -7,11 +7,17 @@
 #include <string_view>
 #include <system_error>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "core/app.h"
 #include "core/status.h"
 #include "registers/backups.h"
 #include "registers/duplicates.h"
 #include "registers/durable_file.h"
+#include "registers/loaded_file.h"
 #include "registers/register_code.h"
 #include "text/cp1250.h"
 #include "text/file_lock.h"
@@ -50,20 +56,56 @@ fs::file_time_type modified(const std::string& name) {
 
 enum class ReadResult { Absent, Loaded, Unreadable, TooLarge };
 
-// Reads the whole records of a register file; a trailing piece is ignored.
+// Room never used before is mapped in by the system page by page as it is
+// first written, each page a trip into the system; asked for in one call,
+// it is mapped at once. Nothing is lost where the system cannot.
+void prepareRoom(const TInvoice* from, size_t count) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(from + count);
+    (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)count;
+#endif
+}
+
+// Reads the whole records of a register file over what the entries held (a
+// room as large as before is neither filled nor moved first); a trailing
+// piece is ignored. The room is made for a full register, so that an import's
+// rows never move it.
 ReadResult readRecords(const std::string& name, std::vector<TInvoice>& entries) {
-    entries.clear();
     std::error_code ec;
     const fs::path path = toFsPath(name);
-    if (!fs::exists(path, ec)) return ReadResult::Absent;
-    if (!fs::is_regular_file(path, ec)) return ReadResult::Unreadable;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) {
+        entries.clear();
+        return ReadResult::Absent;
+    }
+    if (!fs::is_regular_file(status)) {
+        entries.clear();
+        return ReadResult::Unreadable;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in) return ReadResult::Unreadable;
+    if (!in) {
+        entries.clear();
+        return ReadResult::Unreadable;
+    }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < 0) return ReadResult::Unreadable;
+    if (size < 0) {
+        entries.clear();
+        return ReadResult::Unreadable;
+    }
     const uint64_t count = uint64_t(size) / kRecord;
-    if (count > uint64_t(kMaxEntries)) return ReadResult::TooLarge;
+    if (count > uint64_t(kMaxEntries)) {
+        entries.clear();
+        return ReadResult::TooLarge;
+    }
+    entries.reserve(size_t(kMaxEntries));
+    if (entries.size() < count)
+        prepareRoom(entries.data() + entries.size(), count - entries.size());
     entries.resize(size_t(count));
     in.seekg(0, std::ios::beg);
     if (count > 0 &&
@@ -94,59 +136,13 @@ std::string recoverySource(const App& app, char kind) {
     return (sales ? 'S' : 'Z') == kind ? temp : backup;
 }
 
-// Size and time of a register file, without its records.
-FileIdentity stampOf(const std::string& name) {
-    FileIdentity id;
+// Whether the file of that name has the size and time remembered.
+bool sameStamp(const std::string& name, const FileIdentity& id) {
     std::error_code ec;
     const fs::path path = toFsPath(name);
-    if (!fs::is_regular_file(path, ec)) return id;
-    id.present = true;
-    id.size = fs::file_size(path, ec);
-    id.modified = modified(name).time_since_epoch().count();
-    return id;
-}
-
-bool sameStamp(const FileIdentity& a, const FileIdentity& b) {
-    return a.present == b.present && a.size == b.size && a.modified == b.modified;
-}
-
-// Whether the file's whole records are exactly the records given, read in
-// pieces, so that an unchanged register costs no second copy of it.
-bool fileHolds(const std::string& name, const std::vector<TInvoice>& records) {
-    const size_t total = records.size() * kRecord;
-    if (total == 0) return true; // nothing whole was read, nothing whole to compare
-    std::ifstream in(toFsPath(name), std::ios::binary);
-    if (!in) return false;
-    const char* expected = reinterpret_cast<const char*>(records.data());
-    std::vector<char> piece(std::min<size_t>(total, size_t(1) << 18));
-    for (size_t at = 0; at < total;) {
-        const size_t n = std::min(piece.size(), total - at);
-        if (!in.read(piece.data(), std::streamsize(n)) ||
-            std::memcmp(piece.data(), expected + at, n) != 0)
-            return false;
-        at += n;
-    }
-    return true;
-}
-
-// Remembers the file as it is now with the records read from it or written
-// into it; the copy keeps its room from one load to the next.
-void remember(FileIdentity& id, const std::string& name, const std::vector<TInvoice>& records) {
-    const FileIdentity stamp = stampOf(name);
-    id.present = stamp.present;
-    id.size = stamp.size;
-    id.modified = stamp.modified;
-    if (id.present)
-        id.records.assign(records.begin(), records.end());
-    else
-        id.records.clear();
-}
-
-void forget(FileIdentity& id) {
-    id.present = false;
-    id.size = 0;
-    id.modified = 0;
-    id.records.clear();
+    if (!fs::is_regular_file(path, ec)) return !id.present;
+    if (!id.present || fs::file_size(path, ec) != id.size || ec) return false;
+    return modified(name).time_since_epoch().count() == id.modified;
 }
 
 std::string kindFileName(char kind) {
@@ -194,15 +190,17 @@ void LoadRegister(App& app) {
     const char kind = KindLetter(app);
     const std::string name = RegisterFileName(app.config.DataPrefix, kind);
     RegisterState& reg = app.reg;
-    reg.Entries.clear();
     reg.Unreadable = false;
     reg.LoadedKind = kind;
-    forget(reg.LoadedFile);
+    ForgetLoadedFile(reg.LoadedFile);
 
     std::string source = name;
     if (!exists(name)) {
         source = recoverySource(app, kind);
-        if (source.empty()) return; // never saved: an empty register, silently
+        if (source.empty()) { // never saved: an empty register, silently
+            reg.Entries.clear();
+            return;
+        }
     }
     switch (readRecords(source, reg.Entries)) {
     case ReadResult::Absent:
@@ -233,8 +231,19 @@ void LoadRegister(App& app) {
         ShowBlankLine(app);
         ShowStatus(app, "Odtworzono rejestr z pliku: " + source);
     }
-    remember(reg.LoadedFile, name, reg.Entries);
-    CheckDuplicates(app);
+    // What the duplicate check and the file's description take of each
+    // record, in one pass over the records.
+    NumberDigest numbers;
+    std::vector<uint32_t> origin;
+    numbers.hashes.reserve(reg.Entries.size());
+    origin.reserve(reg.Entries.size());
+    for (const TInvoice& e : reg.Entries) {
+        numbers.add(e);
+        origin.push_back(FileOrigin(e));
+    }
+    DescribeLoadedFile(reg.LoadedFile, name, reg.Entries, false, std::move(origin));
+    const DuplicateCheck found = CheckDuplicates(app, std::move(numbers));
+    reg.LoadedFile.checked = !found.repeated && !found.dropped;
     ShowStatus(app, "Odczyt: " + name + EntryCountSuffix(app));
 }
 
@@ -305,7 +314,7 @@ bool replaceRegisterFile(const std::string& prefix, char kind,
 SaveOutcome SaveRegister(App& app, const RegisterRedo& redo) {
     const std::string& prefix = app.config.DataPrefix;
     RegisterState& reg = app.reg;
-    CheckDuplicates(app);
+    const DuplicateCheck found = CheckDuplicates(app);
     if (reg.Entries.empty()) return SaveOutcome::NothingToSave;
     const char kind = KindLetter(app);
     const std::string current = RegisterFileName(prefix, kind);
@@ -335,10 +344,9 @@ SaveOutcome SaveRegister(App& app, const RegisterRedo& redo) {
     // Size and time first; when they agree the bytes must as well, since a
     // rewrite within one tick of the file system's clock keeps both. Only a
     // changed register is read whole.
-    const FileIdentity stamp = stampOf(current);
-    const bool unchanged = sameStamp(stamp, reg.LoadedFile) &&
-                           (!stamp.present || fileHolds(current, reg.LoadedFile.records));
-    bool reloaded = false, redone = false, repeated = false;
+    const bool unchanged = sameStamp(current, reg.LoadedFile) &&
+                           (!reg.LoadedFile.present || FileHoldsLoadedRecords(current, reg));
+    bool reloaded = false, redone = false, repeated = found.repeated;
     if (!unchanged) {
         // Another window saved meanwhile: its entries must not be lost.
         reloaded = true;
@@ -349,15 +357,20 @@ SaveOutcome SaveRegister(App& app, const RegisterRedo& redo) {
             ShowStatus(app, pl("Błąd odczytu rejestru: ") + current);
             return SaveOutcome::Failed;
         }
-        remember(reg.LoadedFile, current, fresh);
-        redone = redo && redo(fresh);
+        // The redo changes the entries in ways of its own: the records are
+        // kept whole until they are written.
+        DescribeLoadedFile(reg.LoadedFile, current, fresh, false);
         reg.Entries = std::move(fresh);
-        repeated = markDuplicates(reg.Entries);
+        KeepLoadedFileWhole(reg);
+        redone = redo && redo(reg.Entries);
+        repeated = markDuplicates(reg.Entries).repeated;
     }
     bool written = false;
     if ((!reloaded || redone) && !reg.Entries.empty()) {
         written = replaceRegisterFile(prefix, kind, reg.Entries);
-        if (written) remember(reg.LoadedFile, current, reg.Entries);
+        // The file holds the entries as checked: a later save looks only at
+        // what is added to them, unless a number repeats.
+        if (written) DescribeLoadedFile(reg.LoadedFile, current, reg.Entries, !repeated);
     }
     lock.release();
 

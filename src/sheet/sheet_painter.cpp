@@ -197,7 +197,17 @@ FittedFont FitFont(Canvas& canvas, const std::string& fontName, bool bold, const
 }
 
 void ClearSheetImage(App& app) {
-    app.ports.sheetCanvas.fillRect(0, 0, 1950, 2800, kPageColour);
+    app.ports.sheetCanvas.fillRect(0, 0, kSheetImageWidth, kSheetImageHeight, kPageColour);
+}
+
+PixelSize SheetImageExtent(const App& app) {
+    const int height = app.shell.SheetPixelHeight;
+    // The right rule of the frame at 370 units is a pixel wide; so is the
+    // last row.
+    const int sheetWidth = height > 0 ? SheetToPixel(370, 0, height) + 1 : 0;
+    const int sheetHeight = height > 0 ? height + 1 : 0;
+    return {std::clamp(std::max(app.form.A2.width, sheetWidth), 1, kSheetImageWidth),
+            std::clamp(std::max(app.form.A2.height, sheetHeight), 1, kSheetImageHeight)};
 }
 
 void PaintSheet(App& app) {

@@ -13,6 +13,19 @@ void PaintSheet(App& app);
 void ClearSheetImage(App& app);
 
 constexpr uint32_t kPageColour = 0xF0FAFF;
+
+// The image A4 in the sheet's own pixels; the view A2 shows its top left part.
+constexpr int kSheetImageWidth = 1950;
+constexpr int kSheetImageHeight = 2800;
+
+// How much of the image A4 a paint reaches or the view shows: the view A2
+// clips the image to its own size, and a sheet fills SheetPixelHeight rows
+// and the columns of its 370 units. A store for the image needs no more.
+struct PixelSize {
+    int width = 0, height = 0;
+    bool operator==(const PixelSize&) const = default;
+};
+PixelSize SheetImageExtent(const App& app);
 constexpr uint32_t kLightRuleColour = 0xFFAA55;
 
 // Pixel geometry of a text cell: a third of its height above its top and

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 namespace ksef {
@@ -48,7 +49,45 @@ int64_t TextToNumber(std::string_view raw) {
     return int64_t(magnitude);
 }
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// A plain amount (blanks, a sign, digits with at most one comma or point) of
+// at most 15 digits: its digits as a whole number and their power of ten are
+// both exact doubles, so their quotient is the double nearest to the amount,
+// the one the general reading gives. Nothing for any other text.
+std::optional<double> plainAmount(std::string_view raw) {
+    size_t i = 0;
+    while (i < raw.size() && raw[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < raw.size() && (raw[i] == '+' || raw[i] == '-')) negative = raw[i++] == '-';
+    uint64_t digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > 15) return std::nullopt;
+            digits = digits * 10 + uint64_t(c - '0');
+            decimals += point;
+        } else if ((c == ',' || c == '.') && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0) return 0.0;
+    const double value = double(digits) / kPowersOfTen[decimals];
+    return negative ? -value : value;
+}
+
+} // namespace
+
 double ParseAmount(std::string_view raw) {
+    if (const std::optional<double> plain = plainAmount(raw)) return *plain;
     std::string text(raw);
     if (size_t comma = text.find(','); comma != std::string::npos) text[comma] = '.';
     size_t i = 0;

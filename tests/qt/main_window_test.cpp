@@ -91,6 +91,13 @@ class WindowTest : public ::testing::Test {
     }
 
     App& app() { return window->app(); }
+    // The sheet image holds what the view A2 shows, at the screen's ratio,
+    // and no more of A4, which A2 clips.
+    QSize shownInDevicePixels() const {
+        const qreal ratio = window->devicePixelRatioF();
+        const QSize view = window->widget("A2")->size();
+        return QSize(qCeil(view.width() * ratio), qCeil(view.height() * ratio));
+    }
     template <class W> W* widget(const char* name) {
         return qobject_cast<W*>(window->widget(name));
     }
@@ -684,7 +691,7 @@ TEST_F(WindowTest, FormPaintDrawsIntoTheSheetImageThatA4Shows) {
     EXPECT_GT(paints, 0);
     const QImage shown = window->widget("A4")->grab().toImage();
     EXPECT_EQ(shown.pixelColor(10, 10), QColor(255, 0, 0));
-    EXPECT_EQ(window->sheetImage().size(), QSize(kSheetImageWidth, kSheetImageHeight));
+    EXPECT_EQ(window->sheetImage().size(), shownInDevicePixels());
 }
 
 // The sheet is drawn at the screen's own resolution; the rules keep their
@@ -708,8 +715,8 @@ TEST_F(WindowTest, SheetAtTheScreensPixelRatio) {
     {
         const QImage& image = window->sheetImage();
         EXPECT_EQ(image.devicePixelRatio(), ratio);
-        EXPECT_EQ(image.size(),
-                  QSize(qCeil(kSheetImageWidth * ratio), qCeil(kSheetImageHeight * ratio)));
+        EXPECT_EQ(image.size(), shownInDevicePixels());
+        EXPECT_LT(image.width(), kSheetImageWidth * ratio);
     }
 
     // A click on the second row marks it, after the next tick, on its band.
@@ -859,8 +866,7 @@ TEST_F(WindowTest, SheetFollowsTheScreensPixelRatio) {
     const qreal ratio = there->devicePixelRatio();
     const QImage& image = window->sheetImage();
     EXPECT_EQ(image.devicePixelRatio(), ratio);
-    EXPECT_EQ(image.size(),
-              QSize(qCeil(kSheetImageWidth * ratio), qCeil(kSheetImageHeight * ratio)));
+    EXPECT_EQ(image.size(), shownInDevicePixels());
     // The sheet is there at that ratio: ink in the first row's number cell,
     // in device pixels.
     const double scale = app().shell.SheetPixelHeight / 560.0;

@@ -4,10 +4,13 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QPainter>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 #include "qt/fonts.h"
 #include "qt/qt_text.h"
+#include "qt/sheet_image.h"
 #include "text/cp1250.h"
 
 namespace ksef {
@@ -130,6 +133,163 @@ TEST(QtCanvasText, WidthGrowsWithBoldAndCountsPolishLettersOnce) {
     EXPECT_GT(polish, 3);
     EXPECT_LT(polish, 20);
     EXPECT_EQ(canvas.textWidth(""), 0);
+}
+
+// A font as the rules ask the canvas for it.
+struct FontAsked {
+    const char* name;
+    int height;
+    bool bold;
+};
+
+// Widths are remembered per font: a text measured in one font never gives its
+// width in another, and a remembered width is the one measured afresh.
+TEST(QtCanvasText, RememberedWidthsBelongToTheirFont) {
+    const std::string text = "Nazwa sprzedawcy";
+    const FontAsked fonts[] = {{"Arial CE", 20, false},
+                               {"Arial CE", 20, true},
+                               {"Arial CE", 13, false},
+                               {"Arial Black CE", 20, false},
+                               {"Small Fonts", 9, false}};
+    std::vector<int> fresh;
+    for (const FontAsked& f : fonts) {
+        QImage image(10, 10, QImage::Format_RGB32);
+        QtCanvas canvas(image);
+        canvas.setFont(f.name, f.height, f.bold);
+        fresh.push_back(canvas.textWidth(text));
+    }
+    QImage image(400, 40, QImage::Format_RGB32);
+    QtCanvas canvas(image);
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < std::size(fonts); ++i) {
+            canvas.setFont(fonts[i].name, fonts[i].height, fonts[i].bold);
+            EXPECT_EQ(canvas.textWidth(text), fresh[i]) << fonts[i].name << " " << round;
+            // The background of a text drawn is its width as measured.
+            image.fill(Qt::white);
+            canvas.textOut(0, 0, text, clBlack, clSilver);
+            canvas.end();
+            EXPECT_EQ(image.pixelColor(fresh[i] - 1, 0), QColor(0xC0, 0xC0, 0xC0)) << i;
+            EXPECT_EQ(image.pixelColor(fresh[i], 0), QColor(Qt::white)) << i;
+        }
+    }
+}
+
+// A text is laid out once and drawn from that layout again and again: exactly
+// the pixels drawText gives, at the screen ratios the sheet is drawn at.
+TEST(QtCanvasText, DrawsTheSamePixelsAsDrawText) {
+    const std::string text = pl("Żółć gęślą 12,50 FV/12/2026 ĄŚ Wydruk");
+    const FontAsked fonts[] = {{"Arial CE", 20, false},
+                               {"Arial CE", 9, true},
+                               {"Arial Black CE", 13, false},
+                               {"Small Fonts", 7, false}};
+    for (qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+        for (const FontAsked& f : fonts) {
+            SCOPED_TRACE(std::string(f.name) + " " + std::to_string(f.height) + " at " +
+                         std::to_string(ratio));
+            const auto blank = [ratio] {
+                QImage image(qCeil(400 * ratio), qCeil(40 * ratio), QImage::Format_RGB32);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::white);
+                return image;
+            };
+            QImage drawn = blank(), expected = blank();
+            QtCanvas canvas(drawn);
+            canvas.setFont(f.name, f.height, f.bold);
+            canvas.textOut(3, 5, text, clBlack, clSilver); // laid out
+            canvas.end();
+            drawn.fill(Qt::white);
+            canvas.textOut(3, 5, text, clBlack, clSilver); // from the layout
+            canvas.end();
+
+            QPainter painter(&expected);
+            const QFont font = cellFont(f.name, f.height, f.bold, &expected);
+            const QFontMetrics metrics(font, &expected);
+            const QString shown = toQString(text);
+            painter.fillRect(QRect(3, 5, metrics.horizontalAdvance(shown), metrics.height()),
+                             QColor(0xC0, 0xC0, 0xC0));
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(3, 5 + metrics.ascent()), shown);
+            painter.end();
+            EXPECT_TRUE(drawn == expected);
+        }
+    }
+}
+
+// The sheet image holds what the view shows, at the screen's ratio: a view
+// grown or moved to another ratio keeps what was drawn, the rest white.
+TEST(SheetImageTest, HoldsWhatTheViewShowsAndKeepsItsDrawing) {
+    qreal ratio = 1;
+    QSize extent(100, 150);
+    SheetImage sheet([&] { return ratio; }, [&] { return extent; });
+    sheet.canvas().fillRect(0, 0, 9, 9, kInk);
+    {
+        const QImage& image = sheet.finished();
+        EXPECT_EQ(image.size(), QSize(100, 150));
+        EXPECT_EQ(image.pixelColor(9, 9), toQColor(kInk));
+        EXPECT_EQ(image.pixelColor(99, 149), QColor(Qt::white));
+    }
+    extent = QSize(120, 200);
+    ratio = 2;
+    {
+        const QImage& image = sheet.finished();
+        EXPECT_EQ(image.size(), QSize(240, 400));
+        EXPECT_EQ(image.devicePixelRatio(), 2);
+        EXPECT_EQ(image.pixelColor(10, 10), toQColor(kInk));
+        EXPECT_EQ(image.pixelColor(239, 399), QColor(Qt::white));
+    }
+    // Drawn in logical pixels, into the device pixels of the ratio.
+    sheet.canvas().fillRect(119, 199, 119, 199, kInk);
+    {
+        const QImage& image = sheet.finished();
+        EXPECT_EQ(image.pixelColor(238, 398), toQColor(kInk));
+        EXPECT_EQ(image.pixelColor(237, 397), QColor(Qt::white));
+    }
+    // A smaller view: a smaller image.
+    extent = QSize(50, 60);
+    EXPECT_EQ(sheet.finished().size(), QSize(100, 120));
+}
+
+// At one ratio the view grows and shrinks as the window is laid out: the
+// drawing stays at its pixels, what the view gained is white; a copy of the
+// image taken before stays as it was.
+TEST(SheetImageTest, ResizedAtOneRatioTheDrawingStaysWhereItIs) {
+    for (qreal ratio : {1.0, 1.5}) {
+        SCOPED_TRACE(ratio);
+        QSize extent(40, 30);
+        SheetImage sheet([&] { return ratio; }, [&] { return extent; });
+        sheet.canvas().fillRect(0, 0, 39, 29, clSilver);
+        sheet.canvas().fillRect(2, 3, 5, 6, kInk);
+        sheet.canvas().fillRect(36, 26, 39, 29, kInk);
+        const QImage before = sheet.finished().copy();
+        const QImage held = sheet.finished();
+        QImage previous = before;
+        const auto at = [&](const QImage& image, int x, int y) {
+            return image.pixelColor(int(x * ratio), int(y * ratio));
+        };
+        for (QSize next : {QSize(70, 50), QSize(71, 90), QSize(30, 20), QSize(45, 31)}) {
+            extent = next;
+            const QImage& image = sheet.finished();
+            ASSERT_EQ(image.size(),
+                      QSize(qCeil(next.width() * ratio), qCeil(next.height() * ratio)));
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor expected = x < previous.width() && y < previous.height()
+                                                ? previous.pixelColor(x, y)
+                                                : QColor(Qt::white);
+                    if (image.pixelColor(x, y) != expected) {
+                        ADD_FAILURE()
+                            << next.width() << "x" << next.height() << " at " << x << "," << y;
+                        y = image.height();
+                        break;
+                    }
+                }
+            }
+            EXPECT_EQ(at(image, 3, 4), toQColor(kInk));
+            previous = image.copy();
+        }
+        EXPECT_TRUE(held == before) << "the copy keeps the drawing it was taken of";
+    }
 }
 
 TEST(Fonts, ProgramNamesMapToInstalledFaces) {

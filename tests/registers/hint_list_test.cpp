@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "fakes/fake_ports.h"
 #include "fakes/temp_dir.h"
+#include "registers/register_file.h"
 #include "registers/register_test_util.h"
 #include "text/cp1250.h"
+#include "text/file_lock.h"
 
 namespace ksef {
 namespace {
@@ -126,6 +131,73 @@ TEST(WriteHintList, ListThatCannotBeCreatedKeepsTheLetters) {
     EXPECT_FALSE(WriteHintList(t.app));
     EXPECT_EQ(t.app.reg.Entries[0].vatClass, 'C');
     EXPECT_EQ(t.history().back(), pl("Błąd zapisu listy: ") + dir.str() + "missing/KSeF-Z.TXT");
+}
+
+// A company whose purchase list was written before, with one entry loaded.
+struct ListedCompany {
+    TempDir dir;
+    TestApp t;
+    ListedCompany() {
+        t.app.config.DataPrefix = dir.str() + "KSeF";
+        t.app.shell.RegisterCode = "2602Z";
+        dir.write("KSeF-Z.TXT", kOldList);
+        t.app.reg.Entries = {exampleEntry()};
+    }
+    std::string list() const { return dir.read("KSeF-Z.TXT"); }
+    std::string failure() const { return pl("Błąd zapisu listy: ") + dir.str() + "KSeF-Z.TXT"; }
+    static constexpr const char* kOldList = "the old list\r\n";
+};
+
+// The list reaches the disk before it replaces the old one: refused at any
+// step of its write, the old list stays whole, nothing is left beside it, the
+// letters stay as they were and the failure is said.
+TEST(WriteHintList, AnInterruptedWriteKeepsTheOldListWhole) {
+    for (DurableStep refused : {DurableStep::Create, DurableStep::Write, DurableStep::Sync}) {
+        SCOPED_TRACE(int(refused));
+        ListedCompany c;
+        c.t.app.reg.Entries[0].vatClass = 'C';
+        std::vector<DurableStep> asked;
+        const auto allow = [&](DurableStep step) {
+            asked.push_back(step);
+            return step != refused;
+        };
+        EXPECT_FALSE(WriteHintList(c.t.app, HintClasses::Classify, allow));
+        EXPECT_EQ(asked.back(), refused);
+        EXPECT_EQ(c.list(), ListedCompany::kOldList);
+        EXPECT_FALSE(std::filesystem::exists(c.dir.path() / "KSeF-Z.TXT~"));
+        EXPECT_EQ(c.t.app.reg.Entries[0].vatClass, 'C');
+        EXPECT_EQ(c.t.history().back(), c.failure());
+    }
+    // Every step allowed: created, written and synced, in that order.
+    ListedCompany c;
+    std::vector<DurableStep> asked;
+    EXPECT_TRUE(WriteHintList(c.t.app, HintClasses::Classify, [&](DurableStep step) {
+        asked.push_back(step);
+        return true;
+    }));
+    EXPECT_EQ(asked, (std::vector<DurableStep>{DurableStep::Create, DurableStep::Write,
+                                               DurableStep::Sync}));
+    EXPECT_EQ(c.list(), HintLine(c.t.app.reg.Entries[0]) + "\r\n");
+}
+
+// Two windows never write the one temporary list at once: the list waits for
+// the company's lock, and a lock another window keeps refuses it, the old
+// list whole.
+TEST(WriteHintList, WaitsForAnotherWindowsWriteAndNeverMixesWithIt) {
+    ListedCompany c;
+    const auto wait = std::exchange(registerLockWait, std::chrono::milliseconds(50));
+    {
+        const FileLock other =
+            FileLock::take(RegisterLockName(c.t.app.config.DataPrefix), FileLock::Mode::Exclusive,
+                           std::chrono::milliseconds(0));
+        ASSERT_TRUE(other.held());
+        EXPECT_FALSE(WriteHintList(c.t.app));
+        EXPECT_EQ(c.list(), ListedCompany::kOldList);
+        EXPECT_EQ(c.t.history().back(), c.failure());
+    }
+    EXPECT_TRUE(WriteHintList(c.t.app));
+    EXPECT_EQ(c.list(), HintLine(c.t.app.reg.Entries[0]) + "\r\n");
+    registerLockWait = wait;
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 namespace ksef {
 namespace {
 
+using test::addEntry;
+using test::changeEntries;
 using test::makeInvoice;
 using test::recordBytes;
 using test::recordsOf;
@@ -144,10 +146,10 @@ TEST_F(RegisterFixture, EmptyRegisterIsNeverWritten) {
 TEST_F(RegisterFixture, FourCharacterCodeUsesKindX) {
     app.shell.RegisterCode = "2602";
     LoadRegister(app);
-    app.reg.Entries = {makeInvoice("260201", "A")};
+    changeEntries(app, {makeInvoice("260201", "A")});
     SaveRegister(app);
     EXPECT_TRUE(has("KSeF-x.OKS"));
-    app.reg.Entries = {makeInvoice("260202", "B")};
+    changeEntries(app, {makeInvoice("260202", "B")});
     SaveRegister(app);
     EXPECT_TRUE(has("KSeB-x.OKS"));
 }
@@ -251,7 +253,7 @@ TEST_P(InterruptedSave, TheRegisterIsNeverLost) {
     fresh.push_back(makeInvoice("261203", "NEW"));
 
     LoadRegister(app);
-    app.reg.Entries = fresh;
+    changeEntries(app, fresh);
     g_failAt = in.step;
     g_crash = in.crash;
     g_withoutLinks = in.withoutLinks;
@@ -323,7 +325,7 @@ TEST_F(RegisterFixture, TheFolderIsSyncedAfterTheRename) {
         SCOPED_TRACE(withLinks ? "the backup linked" : "the backup moved");
         dir.write("KSeF-Z.OKS", recordBytes(old));
         LoadRegister(app);
-        app.reg.Entries = fresh;
+        changeEntries(app, fresh);
         StepsSeen::steps.clear();
         StepsSeen::atFolderSync.clear();
         StepsSeen::path = dir.str() + "KSeF-Z.OKS";
@@ -404,7 +406,7 @@ TEST_F(RegisterFixture, FullDiskKeepsTheOldRegisterAndSaysSo) {
     std::vector<TInvoice> old(100, makeInvoice("261201", "OLD")); // 20 000 bytes
     { std::ofstream(disk.point / "KSeF-Z.OKS", std::ios::binary) << recordBytes(old); }
     LoadRegister(app);
-    app.reg.Entries.assign(400, makeInvoice("261202", "NEW")); // 80 000 bytes: cannot fit
+    changeEntries(app, std::vector<TInvoice>(400, makeInvoice("261202", "NEW"))); // 80 000 bytes
     SaveRegister(app);
     EXPECT_TRUE(logged(pl("Błąd zapisu rejestru: ") + app.config.DataPrefix + "-Z.OKS"));
     std::ifstream in(disk.point / "KSeF-Z.OKS", std::ios::binary);
@@ -422,7 +424,7 @@ TEST_F(RegisterFixture, ReadOnlyFolderKeepsTheOldRegisterAndSaysSo) {
     if (!disk.remount("ro")) GTEST_SKIP() << "remounting read-only is not allowed here";
     LoadRegister(app);
     ASSERT_EQ(app.reg.EntryCount(), 1) << "a write-protected register still reads";
-    app.reg.Entries.push_back(makeInvoice("261202", "NEW"));
+    addEntry(app, makeInvoice("261202", "NEW"));
     SaveRegister(app);
     EXPECT_TRUE(logged(pl("Błąd zapisu rejestru: ") + app.config.DataPrefix + "-Z.OKS"));
     std::ifstream in(disk.point / "KSeF-Z.OKS", std::ios::binary);

@@ -4,9 +4,26 @@
 #include <string>
 #include <vector>
 
+#include "core/app.h"
 #include "core/invoice.h"
+#include "registers/loaded_file.h"
 
 namespace ksef::test {
+
+// The loaded entries replaced as a change of this window's own: the register
+// file is kept whole as it was read first, as the program does before any
+// change that the file's description in the entries cannot follow.
+inline void changeEntries(App& app, std::vector<TInvoice> entries) {
+    KeepLoadedFileWhole(app.reg);
+    app.reg.Entries = std::move(entries);
+}
+
+// An entry added at the end of the loaded register, as the import adds one.
+inline void addEntry(App& app, const TInvoice& entry) {
+    const size_t before = app.reg.Entries.size();
+    app.reg.Entries.push_back(entry);
+    NoteEntriesAdded(app.reg, before, {before});
+}
 
 // A record as the import builds it: zero-filled, then the fields.
 inline TInvoice makeInvoice(const std::string& dayKey, const std::string& ksefNo,

@@ -14,11 +14,11 @@ stop_test() {
 # sets DISPLAY and the pid in $xvfb. -noreset: by default the server resets
 # when its last client leaves (here xdpyinfo), and a program connecting during
 # that reset, which takes long on a loaded machine, is refused.
-start_xvfb() { # work folder
+start_xvfb() { # work folder [screen size, 1280x1024 unless given]
   local attempt
   for attempt in 1 2 3; do
     rm -f "$1/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$1/display" 2>"$1/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${2:-1280x1024}x24" -nolisten tcp -noreset 3>"$1/display" 2>"$1/xvfb.log" &
     xvfb=$!
     for _ in $(seq 1 300); do
       [ -s "$1/display" ] && break

@@ -325,6 +325,28 @@ TEST_F(PainterTest, RepaintsDrawTheSameAsTheFirstPaint) {
     }
 }
 
+// The image needs to hold only what the view A2 shows and what a paint at
+// SheetPixelHeight reaches, never more than A4.
+TEST_F(PainterTest, ImageExtentIsTheViewOrTheSheetWhicheverIsLarger) {
+    struct Case {
+        int viewWidth, viewHeight, sheetPixelHeight, width, height;
+    } cases[] = {
+        {144, 249, 0, 144, 249},      // before the layout: the view alone
+        {662, 1001, 1000, 662, 1001}, // laid out: the sheet fills the view
+        {662, 1001, 1100, 728, 1101}, // a sheet larger than its view
+        {900, 1200, 500, 900, 1200},  // a view larger than the sheet
+        {100, 100, 3000, 1950, 2800}, // never beyond A4
+        {0, 0, 0, 1, 1},              // never empty
+    };
+    for (const Case& c : cases) {
+        t.app.form.A2.width = c.viewWidth;
+        t.app.form.A2.height = c.viewHeight;
+        t.app.shell.SheetPixelHeight = int16_t(c.sheetPixelHeight);
+        EXPECT_EQ(SheetImageExtent(t.app), (PixelSize{c.width, c.height}))
+            << c.viewWidth << "x" << c.viewHeight << " at " << c.sheetPixelHeight;
+    }
+}
+
 TEST_F(PainterTest, EmptyLineListPaintsThePageOnly) {
     PaintSheet(t.app);
     ASSERT_EQ(t.canvas.ops.size(), 1u);

@@ -1,9 +1,12 @@
 #include "text/short_text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <clocale>
-#include <string>
-
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "text/cp1250.h"
 
@@ -68,6 +71,42 @@ void expectAmountsWritten() {
 
 TEST(ParseAmount, ReadsDecimalCommaStrictly) {
     expectAmountsRead();
+}
+
+// Plain amounts, read without the general reading, are the double nearest to
+// the amount, bit for bit as the general reading gives it.
+TEST(ParseAmount, PlainAmountsAreTheNearestDouble) {
+    const auto general = [](std::string text) {
+        std::replace(text.begin(), text.end(), ',', '.');
+        if (text[0] == '+') text.erase(0, 1); // from_chars takes no plus sign
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    };
+    const auto bits = [](double value) {
+        uint64_t b;
+        std::memcpy(&b, &value, sizeof b);
+        return b;
+    };
+    std::vector<std::string> texts = {"999999999999999",
+                                      "99999999999999,9",
+                                      "0,000000000000001",
+                                      "123456789012345,6",
+                                      "-0,00",
+                                      "12,",
+                                      "+0,10",
+                                      "-1234567,89",
+                                      "0000001,10",
+                                      "1,7976931348623",
+                                      "9007199254740993,5",
+                                      "0,1"};
+    for (int64_t cents = -300000; cents <= 300000; cents += 7) {
+        const int64_t whole = (cents < 0 ? -cents : cents);
+        texts.push_back((cents < 0 ? "-" : "") + std::to_string(whole / 100) + "," +
+                        zeroPadded(whole % 100, 2));
+    }
+    for (const std::string& text : texts)
+        EXPECT_EQ(bits(ParseAmount(text)), bits(general(text))) << text;
 }
 
 TEST(FormatAmount, TwoDecimalsHalvesToEven) {
