@@ -52,6 +52,7 @@ measurements() {
   bash "$root/tests/scripts/measure_clipboard_cpu.sh" "$root/build/KSeF"
   bash "$root/tests/scripts/measure_registers.sh" "$root/build"
   bash "$root/tests/scripts/measure_housekeeping.sh" "$root/build"
+  bash "$root/tests/scripts/measure_sheet.sh" "$root/build/KSeF" "$root/build/bench"
   bash "$root/tests/scripts/measure_startup.sh" "$root/build/KSeF" "$root/build/bench"
   bash "$root/tests/windows/measure_startup_wine.sh" "$root/build-windows" \
     "$root/build/bench/time_to_window"
@@ -61,7 +62,7 @@ stage "plain build" bash "$root/tools/build.sh" "$root/build" -DKSEF_BUILD_BENCH
 stage "plain tests" plain_tests
 stage "unit tests and import under pl_PL.UTF-8" polish_locale
 stage "sanitizer build" bash "$root/tools/build.sh" "$root/build-asan" \
-  -DCMAKE_BUILD_TYPE=Debug -DKSEF_SANITIZE=ON
+  -DCMAKE_BUILD_TYPE=Debug -DKSEF_SANITIZE=ON -DKSEF_TEST_EACH_CASE=OFF
 stage "sanitizer tests" sanitizer_tests
 stage "Windows build" bash "$root/tools/build_windows.sh" "$root/build-windows"
 stage "Windows tests under Wine" bash "$root/tools/test_windows.sh" "$root/build-windows"
